@@ -31,8 +31,7 @@ struct Header {
     uint32_t lossySize;
 };
 
-// The header with both part sizes; the lossless part and the lossy header must
-// lie within the total (bytes beyond the parts are not read).
+// The header up to the lossless part's size.
 bool ReadHeader(const uint8_t* in, uint32_t size, Header* h)
 {
     if (!in || size < kDlcHeaderSize + 1)
@@ -46,12 +45,14 @@ bool ReadHeader(const uint8_t* in, uint32_t size, Header* h)
     h->colorBits = in[12];
     h->losslessMode = in[13];
     h->losslessSize = LeRead32(in + 14);
-    if (uint64_t(h->losslessSize) + kDlcHeaderSize > size)
-        return false;
-    const uint8_t* lossy = in + 18 + h->losslessSize;
-    h->lossyMode = lossy[0];
-    h->lossySize = LeRead32(lossy + 1);
     return true;
+}
+
+// Whether a part that would be read runs past the input (bytes beyond the
+// parts are not read; a part that is not read is not checked).
+bool ReadPastInput(uint64_t end, uint32_t partSize, uint32_t uncompressedSize, uint32_t size)
+{
+    return partSize && partSize <= uncompressedSize && end + partSize > size;
 }
 
 // A decoded part: width x height 32-bit pixels, lines 4 x width bytes apart.
@@ -127,16 +128,23 @@ bool DecodeParts(uint8_t* in, uint32_t size, uint32_t uncompressedSize, int bSho
     if (!ReadHeader(in, size, h))
         return false;
     bool failed = false;
-    if (bShowLossless)
+    if (bShowLossless) {
+        if (ReadPastInput(18, h->losslessSize, uncompressedSize, size))
+            return false;
         *lossless = DecodePart(*h, h->losslessMode, in + 18, h->losslessSize, uncompressedSize, true, &failed);
-    // A lossy part is refused for running past the input only when it would be
-    // read: one above the uncompressed size is absent whatever its size.
-    if (!failed && bShowLossy && h->lossySize && h->lossySize <= uncompressedSize &&
-        uint64_t(h->losslessSize) + h->lossySize + kDlcHeaderSize > size)
+    }
+    if (failed || !bShowLossy)
+        return !failed && *lossless;
+    // The lossy header follows the lossless part, read or not.
+    if (uint64_t(h->losslessSize) + kDlcHeaderSize > size)
         return false;
-    if (!failed && bShowLossy)
-        *lossy = DecodePart(*h, h->lossyMode, in + kDlcHeaderSize + h->losslessSize, h->lossySize,
-                            uncompressedSize, false, &failed);
+    const uint8_t* header = in + 18 + h->losslessSize;
+    h->lossyMode = header[0];
+    h->lossySize = LeRead32(header + 1);
+    if (ReadPastInput(uint64_t(h->losslessSize) + kDlcHeaderSize, h->lossySize, uncompressedSize, size))
+        return false;
+    *lossy = DecodePart(*h, h->lossyMode, in + kDlcHeaderSize + h->losslessSize, h->lossySize, uncompressedSize,
+                        false, &failed);
     return !failed && (*lossless || *lossy);
 }
 

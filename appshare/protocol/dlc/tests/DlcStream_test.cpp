@@ -161,14 +161,27 @@ TEST_F(DlcStream, HeaderCases)
     ASSERT_TRUE(ok);
     EXPECT_EQ(std::vector<uint8_t>(ok.get(), ok.get() + 8), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 0, 0}));
     // A lossy part above the uncompressed size is absent and never read, so
-    // its size may run past the input.
+    // its size may run past the input; without the lossy part asked for, its
+    // header is not read either, and may be cut.
     {
-        auto s = stored;
-        s[28] = 1;
-        Out lossless(DLCDecompress(s.data(), 31, 8, 1, 1, 0, 0));
-        ASSERT_TRUE(lossless);
-        EXPECT_EQ(std::vector<uint8_t>(lossless.get(), lossless.get() + 8),
-                  (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 0, 0}));
+        auto past = stored;
+        past[28] = 1;
+        auto cut = std::vector<uint8_t>(stored.begin(), stored.begin() + 28);
+        cut[0] = 28;
+        struct Unread {
+            const char* name;
+            std::vector<uint8_t> stream;
+            int bShowLossy;
+        } const kUnread[] = {{"lossy size past the input", past, 1}, {"lossy header cut", cut, 0}};
+        for (const Unread& u : kUnread) {
+            SCOPED_TRACE(u.name);
+            std::vector<uint8_t> in = u.stream;
+            Out lossless(DLCDecompress(in.data(), uint32_t(in.size()), 8, 1, u.bShowLossy, 0, 0));
+            ASSERT_TRUE(lossless);
+            EXPECT_EQ(std::vector<uint8_t>(lossless.get(), lossless.get() + 8),
+                      (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 0, 0}));
+        }
+        EXPECT_FALSE(Out(DLCDecompress(cut.data(), 28, 8, 1, 1, 0, 0)));
     }
 
     struct Case {
