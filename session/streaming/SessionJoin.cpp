@@ -145,7 +145,8 @@ DWORD CSession::SendNextRequest()
 void CSession::OnConnect(void* lpPtr, DWORD dwResult)
 {
     CM_INFO_TRACE_THIS("CSession::OnConnect(),conf id = " << m_dwConfID << ",result = " << dwResult);
-    CM_ASSERTE(lpPtr);
+    // A result from no connector is only traced.
+    CM_ASSERTE_RETURN_VOID(lpPtr);
     if (dwResult == kProxyAuthGivenUp || dwResult == kProxyAuthCancelled) {
         if (m_pSink.Get())
             m_pSink->OnJoinSession(1);
@@ -411,14 +412,14 @@ void CSession::OnReceiveHKVResponse(CCmMessageBlock* pMsgBlk)
     DWORD dwNew = 0;
     m_pRTSPClient->GetRTSPClientStatus(dwNew);
     if (dwNew == CRTSPClient::CMRGC_Play) {
+        // Joined at the SETUP answer; PLAY follows.
+        if (m_pSink.Get())
+            m_pSink->OnJoinSession(0);
         m_wAudioDataPort = dwSvrPort ? static_cast<WORD>(dwSvrPort) : m_wHKVPort;
         m_pAudioStreamAcceptor->SetAddr(m_pszHKVAddr.get());
         m_pAudioStreamAcceptor->SetPort(m_wAudioDataPort);
         m_pAudioStreamAcceptor->SetTimeOut(&m_TimeValue[INTERVAL_LISTEN]);
         m_pAudioStreamAcceptor->SetConfID(m_dwConfID);
-        // Joined at the SETUP answer; PLAY follows.
-        if (m_pSink.Get())
-            m_pSink->OnJoinSession(0);
     }
     if (dwNew == CRTSPClient::CMRGC_Playing) {
         CM_INFO_TRACE_THIS("CSession::OnReceiveHKVResponse(), rcStatus = " << dwNew);

@@ -329,6 +329,21 @@ TEST_F(StreamingSession, LeaveRaisesTheLeaveNoticeWithoutAConnection)
     EXPECT_TRUE(m_pSession->IsInitialized());
 }
 
+// A proxy that gave up or was cancelled ends the join, whichever connector
+// reports it; a result that names no connector is only traced.
+TEST_F(StreamingSession, ProxyGiveUpEndsTheJoinOnlyFromAConnector)
+{
+    ASSERT_EQ(Init(0), CM_OK);
+    for (DWORD dwResult : {20019u, 20020u}) {
+        SCOPED_TRACE(dwResult);
+        m_pSession->OnConnect(nullptr, dwResult);
+        EXPECT_EQ(m_Host.Notes(), std::vector<std::string>{});
+        m_pSession->OnConnect(m_pSession->GetHkvConnector(), dwResult);
+        EXPECT_EQ(m_Host.Notes(), std::vector<std::string>{"join 1"});
+        m_Host.Clear();
+    }
+}
+
 TEST_F(StreamingSession, FullReportBecomesTheKeepAliveText)
 {
     ASSERT_EQ(Init(0, 7), CM_OK);
