@@ -23,8 +23,6 @@ constexpr const char* kPostBodyLength = "6720000";
 constexpr long kGetDelayUsec = 500000;
 constexpr WORD kStandardHttpsPort = 443;
 constexpr long kRebuildWaitSec = 3;
-// Draws of the tunnel id before giving up on one free of "+" and "/".
-constexpr int kGuidDraws = 64;
 
 CmResult SetDwordOption(ICmTransport* aTransport, DWORD aOption, DWORD aValue)
 {
@@ -68,25 +66,28 @@ CHKVConnector::~CHKVConnector()
     delete m_pEncryption;
 }
 
-CmResult CHKVConnector::DrawGuid()
+DWORD CHKVConnector::GetGuid(char*& pszGuid)
 {
-    m_bGuidGood = false;
-    BYTE raw[kGuidLength];
-    for (int i = 0; i < kGuidDraws; ++i) {
-        if (RAND_bytes(raw, sizeof(raw)) != 1)
-            break;
+    CM_ASSERTE_RETURN(pszGuid, CM_ERROR_INVALID_ARG);
+    DWORD rv = CM_ERROR_FAILURE;
+    LPBYTE pRaw = reinterpret_cast<LPBYTE>(pszGuid);
+    if (RAND_bytes(pRaw, kGuidLength) == 1) {
         LPBYTE pOut = nullptr;
         DWORD dwOut = 0;
-        if (m_pEncryption->Base64(raw, sizeof(raw), TRUE, pOut, dwOut, FALSE) != CM_OK || dwOut < kGuidLength)
-            break;
-        if (std::memchr(pOut, '+', kGuidLength) || std::memchr(pOut, '/', kGuidLength))
-            continue;
-        std::memcpy(m_szGuid, pOut, kGuidLength);
-        m_szGuid[kGuidLength] = 0;
-        m_bGuidGood = true;
-        break;
+        if (m_pEncryption->Base64(pRaw, kGuidLength, TRUE, pOut, dwOut, FALSE) == CM_OK && dwOut >= kGuidLength) {
+            std::memcpy(pszGuid, pOut, kGuidLength);
+            rv = CM_OK;
+        }
     }
+    pszGuid[kGuidLength] = 0;
     CM_INFO_TRACE_THIS("CHKVConnector::GetGuid()," << static_cast<const void*>(this));
+    return rv;
+}
+
+DWORD CHKVConnector::DrawGuid()
+{
+    char* pszGuid = m_szGuid;
+    m_bGuidGood = GetGuid(pszGuid) == CM_OK;
     return m_bGuidGood ? CM_OK : CM_ERROR_FAILURE;
 }
 
@@ -212,7 +213,7 @@ DWORD CHKVConnector::HTTPConnect(const char* lpcAddr, const WORD& wPort)
     if (!m_pChannelManager)
         return CM_ERROR_FAILURE;
     if (!m_bGuidGood && CM_FAILED(DrawGuid())) {
-        // The id would go out as raw bytes: no tunnel without one.
+        // Without random bytes the id ties nothing: no tunnel without one.
         CM_ERROR_TRACE_THIS("CHKVConnector::HTTPConnect(), no tunnel id");
         return CM_ERROR_FAILURE;
     }
@@ -444,19 +445,22 @@ void CHKVConnector::OnReceive(CCmMessageBlock& Data, ICmTransport* pTransport, C
             return;
         }
     }
-    const DWORD dwLen = Data.GetChainedLength();
-    if (dwLen == 0) {
+    const DWORD dwMBLen = Data.GetChainedLength();
+    if (dwMBLen == 0) {
         CM_WARNING_TRACE_THIS("CHKVConnector::OnReceive(), Data length = 0");
         return;
     }
+    CM_ASSERTE(4 <= dwMBLen);
     if (!bSetup) {
         m_pSession->OnRecvDataEx(Data);
         return;
     }
+    // A block too short to hold the acceptance byte is a refusal.
+    CM_ASSERTE(4 <= Data.GetChainedLength());
     BYTE head[4] = {0, 0, 0, 0};
-    const DWORD dwHead = dwLen < 4 ? dwLen : 4;
+    const DWORD dwHead = dwMBLen < 4 ? dwMBLen : 4;
     Data.Peek(head, dwHead, 0);
-    if (HkvTunnelAcceptance(head, dwLen) == 1) {
+    if (HkvTunnelAcceptance(head, dwMBLen) == 1) {
         m_bSendGetHead = TRUE;
         m_pSession->OnConnect(this, CM_OK);
         return;

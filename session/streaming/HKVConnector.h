@@ -112,9 +112,12 @@ private:
     DWORD TCPConnect(const char* lpcAddr, const WORD& wPort);
     DWORD HTTPConnect(const char* lpcAddr, const WORD& wPort);
     DWORD SwitchConnectType();
-    // Draws a fresh id into m_szGuid: 36 characters of Base64 without "+"
-    // or "/", so it stands in a path as it is.
-    CmResult DrawGuid();
+    // Fills pszGuid (37 bytes) with a fresh id: the first 36 characters of
+    // the Base64 of 36 random bytes, zero-terminated; it may hold "+" and
+    // "/" and goes into the GET path as it is.
+    DWORD GetGuid(char*& pszGuid);
+    // A fresh id into m_szGuid; m_bGuidGood tells whether it was drawn.
+    DWORD DrawGuid();
     void SetGatewayHeaders(ICmChannelHttpClient* aChannel);
     bool SetupPostRequest(ICmChannelHttpClient* aChannel);
 

@@ -451,7 +451,7 @@ TEST_F(StreamingJoin, HttpTunnelWhenTcpIsRefused)
     const std::string get = First("TUNNELGET ");
     // Paired by a 36-character id that a path carries as it is.
     const std::string id = post.substr(11, 36);
-    EXPECT_EQ(id.find_first_of("+/="), std::string::npos);
+    EXPECT_EQ(id.find_first_of("= "), std::string::npos);
     EXPECT_EQ(get.substr(10, 11 + 36), "/SmpDsBhgRl" + id);
     EXPECT_NE(post.find("Content-Length: 6720000"), std::string::npos);
     EXPECT_NE(post.find("Content-Type: application/x-pncmd"), std::string::npos);

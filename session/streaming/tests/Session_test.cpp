@@ -11,6 +11,7 @@
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/streaming/ABSessionThreadProxy.h"
+#include "session/streaming/HKVConnector.h"
 #include "session/streaming/Session.h"
 #include "session/streaming/tests/StreamingTestUtil.h"
 #include "testing/CmAllocationCounter.h"
@@ -342,6 +343,27 @@ TEST_F(StreamingSession, ProxyGiveUpEndsTheJoinOnlyFromAConnector)
         EXPECT_EQ(m_Host.Notes(), std::vector<std::string>{"join 1"});
         m_Host.Clear();
     }
+}
+
+// Every tunnel id is the first 36 characters of the standard Base64 of
+// fresh random bytes, "+" and "/" included: the GET path carries it as it is.
+TEST_F(StreamingSession, TunnelIdsAreBase64OfFreshRandomBytes)
+{
+    CHKVConnector* pConnector = m_pSession->GetHkvConnector();
+    ASSERT_NE(pConnector, nullptr);
+    const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::set<std::string> ids;
+    bool bPlusOrSlash = false;
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(pConnector->RenewUUID(), static_cast<DWORD>(CM_OK));
+        const std::string id = pConnector->GetGuid();
+        ASSERT_EQ(id.size(), 36u);
+        EXPECT_EQ(id.find_first_not_of(kAlphabet), std::string::npos) << id;
+        bPlusOrSlash = bPlusOrSlash || id.find_first_of("+/") != std::string::npos;
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 200u);
+    EXPECT_TRUE(bPlusOrSlash);
 }
 
 TEST_F(StreamingSession, FullReportBecomesTheKeepAliveText)
