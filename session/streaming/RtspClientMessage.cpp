@@ -164,13 +164,13 @@ bool CRtspClientMessage::ResolveControl(const std::string& aControl, const std::
     return true;
 }
 
-CRtspClientMessage::CRtspClientMessage() : m_ServerPort(0), m_dwCseq(0), m_bIsUdp(1)
+CRtspClientMessage::CRtspClientMessage() : m_ServerPort(0), m_StatusCode(0), m_dwCseq(0), m_bIsUdp(1)
 {
     CCmT120FuncTracer tracer("RtspClientMessage::RtspClientMessage");
 }
 
 CRtspClientMessage::CRtspClientMessage(const char* lpcHostAddr, const char* szUrl, DWORD dwLengthOfUrl)
-    : m_ServerPort(0), m_dwCseq(0), m_bIsUdp(1)
+    : m_ServerPort(0), m_StatusCode(0), m_dwCseq(0), m_bIsUdp(1)
 {
     CCmT120FuncTracer tracer("RtspClientMessage::RtspClientMessage");
     CM_ASSERTE(NULL != lpcHostAddr);

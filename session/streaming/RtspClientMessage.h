@@ -101,6 +101,8 @@ private:
     std::string m_strSetupHost;
     std::string m_strSetupPath;
     DWORD m_ServerPort;
+    // The status code of an answer; not filled in.
+    DWORD m_StatusCode;
     std::string m_strSessionId;
     DWORD m_dwCseq;
     BOOL m_bIsUdp;

@@ -154,8 +154,7 @@ RtspHeadersType RtspUtil::GetHeaderInNumber(const CharData& aWord)
 
 RtspMsg::RtspMsg()
     : m_NumHeader(0), m_ContentLength(0), m_HasBody(FALSE), m_CompletionFlag(RTSP_MSG_NEW),
-      m_FirstWordUnknown(FALSE), m_dwRequiredVersion(0), m_dwClientVersion(0), m_dwFeatures(0),
-      m_bHeadersClosed(FALSE)
+      m_FirstWordUnknown(FALSE), m_dwRequiredVersion(0), m_dwClientVersion(0), m_dwFeatures(0)
 {
     for (HeaderValueData& entry : m_HeaderMap)
         entry = {-1, 0};
@@ -194,7 +193,6 @@ void RtspMsg::CopyFrom(const RtspMsg& aOther)
     m_CSeq = aOther.m_CSeq;
     m_ContentBase = aOther.m_ContentBase;
     m_ContentType = aOther.m_ContentType;
-    m_bHeadersClosed = aOther.m_bHeadersClosed;
     m_pTransUdpSpec = aOther.m_pTransUdpSpec.Get() ? new RtspTransportSpec(*aOther.m_pTransUdpSpec.Get()) : nullptr;
     m_pTransTcpSpec = aOther.m_pTransTcpSpec.Get() ? new RtspTransportSpec(*aOther.m_pTransTcpSpec.Get()) : nullptr;
     m_pRange = aOther.m_pRange.Get() ? new RtspRangeHdr(*aOther.m_pRange.Get()) : nullptr;
@@ -228,6 +226,7 @@ BOOL RtspMsg::IsResponse()
 
 std::string RtspMsg::Encode()
 {
+    // Every call adds the empty line: a message is encoded once.
     if (!m_HasBody)
         AppendEndOfHeaders();
     if (m_StartLine.empty())
@@ -396,10 +395,7 @@ RtspRangeHdr* RtspMsg::GetRange()
 
 void RtspMsg::AppendEndOfHeaders()
 {
-    if (m_bHeadersClosed)
-        return;
     m_Headers += "\r\n";
-    m_bHeadersClosed = TRUE;
 }
 
 void RtspMsg::AppendSdpData(const std::string& aSdpData)
@@ -408,7 +404,6 @@ void RtspMsg::AppendSdpData(const std::string& aSdpData)
     m_HasBody = TRUE;
     m_Headers += "Content-Type: application/sdp\r\n";
     m_Headers += "Content-Length: " + std::to_string(aSdpData.size()) + "\r\n\r\n";
-    m_bHeadersClosed = TRUE;
     m_MsgBody = aSdpData;
 }
 

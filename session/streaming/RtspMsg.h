@@ -269,8 +269,6 @@ protected:
     DWORD m_dwRequiredVersion;
     DWORD m_dwClientVersion;
     DWORD m_dwFeatures;
-    // The empty line that ends the headers is in m_Headers.
-    BOOL m_bHeadersClosed;
 
     friend class RtspMsgParser;
 };

@@ -140,7 +140,6 @@ void RtspMsgParser::ParseHeaders(RtspMsg* aMsg, CharDataParser& aParser, DWORD& 
         if (work.IsEmptyLine()) {
             keepHeaderBytes();
             aMsg->m_IncompHeader.clear();
-            aMsg->m_bHeadersClosed = TRUE;
             aMsg->m_CompletionFlag = RTSP_MSG_HEADERS_COMPLETE;
             return;
         }

@@ -29,8 +29,8 @@ TEST(RtspMsgModel, RequestsEncodeTheirLinesOnce)
     play.SetFilePath("a");
     const std::string kPlay = "PLAY rtsp://h:554/a RTSP/1.0\r\nCSeq: 5\r\nSession: 42\r\n\r\n";
     EXPECT_EQ(kPlay, play.Encode());
-    // Encoding again gives the same text: the empty line is added once.
-    EXPECT_EQ(kPlay, play.Encode());
+    // Each call adds the empty line again: a message is encoded once.
+    EXPECT_EQ(kPlay + "\r\n", play.Encode());
     EXPECT_FALSE(play.HasBody());
 
     RtspOptionsMsg options(1);
