@@ -219,7 +219,7 @@ int32_t TShRcvConnectDataCallBack(LPTsAsce pAsce, const uint8_t* lpData, int32_t
     }
 
     if (wType == kTSOptionCacheBack) {
-        if (lpData && nDataLen > 0)
+        if (lpData && nDataLen != 0)
             TShRcvConnectDataCallBackX(pAsce, lpData, nDataLen, dwPduId);
         else
             TShDebugTrace(pAsce, "___NOT found TS_OPTIONPDUTYPE_CACHEBACK CPDUID=%d, ___", int(dwPduId));

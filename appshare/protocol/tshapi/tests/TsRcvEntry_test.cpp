@@ -161,6 +161,12 @@ TEST_F(TsRcvEntryTest, CacheBackWithoutDataIsTraced)
 {
     owner.Receive({}, Opt(444, 0xFFFE));
     EXPECT_TRUE(Traced("___NOT found TS_OPTIONPDUTYPE_CACHEBACK CPDUID=444, ___"));
+    // A block with a negative length is split (finding nothing), not traced.
+    ClearTraces();
+    const std::vector<uint8_t> block = Mark(1), option = Opt(445, 4);
+    TShRcvConnectDataCallBack(&owner.asce, block.data(), -1, option.data(), int32_t(option.size()));
+    EXPECT_FALSE(Traced("___NOT found TS_OPTIONPDUTYPE_CACHEBACK CPDUID=445, ___"));
+    EXPECT_TRUE(Traced("CacheBackPID=445"));
 }
 
 // An item that never comes back holds its group until group ends have aged
