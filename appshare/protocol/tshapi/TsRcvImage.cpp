@@ -38,8 +38,8 @@ bool DecodedBitmap::DecodeEntry(tagTSBitmapCacheStruct* pEntry, bool bAllowDlc, 
         return false;
     switch (pEntry->compressedFlag) {
     case kTSBitmapRaw:
-        // Bytes past the rows are never read; rows cut short are not drawn.
-        if (pEntry->bitmapSize < expected)
+        // Raw bytes must be exactly the rows: a shorter or longer entry is not drawn.
+        if (pEntry->bitmapSize != expected)
             return false;
         m_pData = pEntry->bitmapData();
         return true;

@@ -192,7 +192,11 @@ TEST_F(TsRcvKeyFrame, ReplayedBlitChecksTheSlotsPdu)
     owner.Receive(Packet(kTSNewCacheBitmapOrder, Bytes().u32(kShare).u16(6).u32(102).u8(5).u16(2).u16(2).u8(24).u32(15)
                                                      .u8(0)
                                                      .fill(15, 1)));
+    owner.Receive(Packet(kTSNewCacheBitmapOrder, Bytes().u32(kShare).u16(8).u32(103).u8(5).u16(2).u16(2).u8(24).u32(17)
+                                                     .u8(0)
+                                                     .fill(17, 1)));
     owner.Receive(NewMemoryBlt(6, 102));
+    owner.Receive(NewMemoryBlt(8, 103));
     owner.Receive(NewMemoryBlt(7, 0));
     owner.Receive(NewMemoryBlt(900, 0));
     EXPECT_TRUE(Log().empty());

@@ -620,8 +620,7 @@ TEST_F(TsRcvOrders, ShapeOrders)
     Feed(Brush(5, 4));
     Feed(Brush(6, 0));
     Feed(Pen(3));
-    // A raw brush bitmap a byte longer than its one row is drawn from it.
-    Feed(Bitmap(4, 3, 1, 1, 32, 0, {1, 2, 3, 4, 5}));
+    Feed(Bitmap(4, 3, 1, 1, 32, 0, {1, 2, 3, 4}));
     // Frame of region 2 clipped by region 1, then by a missing region.
     Feed(Frame(1));
     Feed(Frame(99));
@@ -689,6 +688,12 @@ TEST_F(TsRcvOrders, ShapeOrders)
                          "FloodFill 9 7 8 #445566 1" + none + " rects 1 [0 0 5 5]",
                          "FloodFill 9 7 8 #445566 1" + none + " rects 0",
                      }));
+
+    // A raw brush bitmap a byte longer than its one row drops the shape.
+    Log().clear();
+    Feed(Bitmap(4, 3, 1, 1, 32, 0, {1, 2, 3, 4, 5}));
+    Feed(Frame(1));
+    EXPECT_TRUE(Log().empty());
 }
 
 // Path: the points read from the body, and a body one byte short of its
