@@ -198,12 +198,14 @@ void TShRcvPatternBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataL
     if (!LookUpBrush(pAsce, pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID,
                      o.brushBitmapCacheIndex, &brush, "TS_PATTERNBLT_ORDER_PDU invalid BPS"))
         return;
+    const TSColor back = ColorOf(pRemote, o.backgroundColorIndex);
+    const TSColor fore = ColorOf(pRemote, o.foregroundColorIndex);
     if (!TSH_CALLBACK(pAsce, pfnPatternBlt))
         return;
     TSH_CALLBACK(pAsce, pfnPatternBlt)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft,
                                        o.destTop, o.destWidth, o.destHeight, o.rop3,
-                                       ColorOf(pRemote, o.backgroundColorIndex),
-                                       ColorOf(pRemote, o.foregroundColorIndex), brush.pBrush, brush.width,
+                                       back,
+                                       fore, brush.pBrush, brush.width,
                                        brush.height, brush.bitsPerPixel, brush.pColorTable, brush.image.Data(),
                                        region.numOfRect, region.pRectList, o.extraAction);
 }
@@ -233,12 +235,14 @@ void TShRcvMemoryBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
     if (!LookUpSource(pRemote, o.bitmapCacheID, o.bitmapCacheIndex, o.colorTableCacheIndex, region, true, &source))
         return;
     const tagTSBitmapCacheStruct& e = *source.pEntry;
+    const TSColor back = ColorOf(pRemote, o.backgroundColorIndex);
+    const TSColor fore = ColorOf(pRemote, o.foregroundColorIndex);
     if (!TSH_CALLBACK(pAsce, pfnMemoryBlt))
         return;
     TSH_CALLBACK(pAsce, pfnMemoryBlt)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft,
                                       o.destTop, o.destWidth, o.destHeight, o.rop3, o.sourceX, o.sourceY,
-                                      ColorOf(pRemote, o.backgroundColorIndex),
-                                      ColorOf(pRemote, o.foregroundColorIndex), int16_t(e.bitmapWidth),
+                                      back,
+                                      fore, int16_t(e.bitmapWidth),
                                       int16_t(e.bitmapHeight), e.bitmapBitsPerPixel, source.pColorTable,
                                       source.nColors, source.image.Data(), region.numOfRect, region.pRectList, TSColor{0, 0, 0});
 }
@@ -264,12 +268,14 @@ void TShRcvMemory3WayBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDa
     if (pBrushEntry && !brushImage.Decode(pBrushEntry, false))
         return;
     const tagTSBitmapCacheStruct& e = *source.pEntry;
+    const TSColor back = ColorOf(pRemote, o.backgroundColorIndex);
+    const TSColor fore = ColorOf(pRemote, o.foregroundColorIndex);
     if (!TSH_CALLBACK(pAsce, pfnMemory3WayBlt))
         return;
     TSH_CALLBACK(pAsce, pfnMemory3WayBlt)(
         pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft, o.destTop, o.destWidth,
-        o.destHeight, o.rop3, o.sourceX, o.sourceY, ColorOf(pRemote, o.backgroundColorIndex),
-        ColorOf(pRemote, o.foregroundColorIndex), pBrush, pBrushEntry ? int16_t(pBrushEntry->bitmapWidth) : 0,
+        o.destHeight, o.rop3, o.sourceX, o.sourceY, back,
+        fore, pBrush, pBrushEntry ? int16_t(pBrushEntry->bitmapWidth) : 0,
         pBrushEntry ? int16_t(pBrushEntry->bitmapHeight) : 0, pBrushEntry ? pBrushEntry->bitmapBitsPerPixel : 0,
         brushImage.Data(), int16_t(e.bitmapWidth), int16_t(e.bitmapHeight), e.bitmapBitsPerPixel, source.pColorTable,
         source.image.Data(), region.numOfRect, region.pRectList);
@@ -287,11 +293,13 @@ void TShRcvFrameOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, u
     if (!LookUpBrush(pAsce, pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID,
                      o.brushBitmapCacheIndex, &brush))
         return;
+    const TSColor back = ColorOf(pRemote, o.backgroundColorIndex);
+    const TSColor fore = ColorOf(pRemote, o.foregroundColorIndex);
     if (!TSH_CALLBACK(pAsce, pfnFrame))
         return;
     TSH_CALLBACK(pAsce, pfnFrame)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, frame.numOfRect,
                                   frame.pRectList, o.widthVertBorder, o.heightHorizBorder, o.rop3,
-                                  ColorOf(pRemote, o.backgroundColorIndex), ColorOf(pRemote, o.foregroundColorIndex),
+                                  back, fore,
                                   brush.pBrush, brush.width, brush.height, brush.bitsPerPixel, brush.pColorTable,
                                   brush.image.Data(), region.numOfRect, region.pRectList);
 }
@@ -307,13 +315,16 @@ void TShRcvRectangleOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
     if (!LookUpBrush(pAsce, pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID,
                      o.brushBitmapCacheIndex, &brush))
         return;
+    const TSColor back = ColorOf(pRemote, o.backgroundColorIndex);
+    const TSColor fore = ColorOf(pRemote, o.foregroundColorIndex);
+    TSPen* pPen = TShGetPenCacheItem(pRemote, o.penIndex);
     if (!TSH_CALLBACK(pAsce, pfnRectangle))
         return;
     TSH_CALLBACK(pAsce, pfnRectangle)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.backMixMode,
                                       o.destLeft, o.destTop, o.destRight, o.destBottom,
-                                      ColorOf(pRemote, o.backgroundColorIndex),
-                                      ColorOf(pRemote, o.foregroundColorIndex), o.rop2,
-                                      TShGetPenCacheItem(pRemote, o.penIndex), brush.pBrush, brush.width,
+                                      back,
+                                      fore, o.rop2,
+                                      pPen, brush.pBrush, brush.width,
                                       brush.height, brush.bitsPerPixel, brush.pColorTable, brush.image.Data(),
                                       region.numOfRect, region.pRectList);
 }
@@ -325,11 +336,12 @@ void TShRcvOpaqueRectangleOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t n
     if (!pRemote)
         return;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
+    const TSColor color = ColorOf(pRemote, o.colorIndex);
     if (!TSH_CALLBACK(pAsce, pfnOpaqueRectangle))
         return;
     TSH_CALLBACK(pAsce, pfnOpaqueRectangle)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID,
                                             o.destLeft, o.destTop, o.destWidth, o.destHeight,
-                                            ColorOf(pRemote, o.colorIndex), region.numOfRect, region.pRectList);
+                                            color, region.numOfRect, region.pRectList);
 }
 
 void TShRcvLineOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
@@ -339,12 +351,15 @@ void TShRcvLineOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, ui
     if (!pRemote)
         return;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
+    const TSColor back = ColorOf(pRemote, o.backgroundColorIndex);
+    const TSColor fore = ColorOf(pRemote, o.foregroundColorIndex);
+    TSPen* pPen = TShGetPenCacheItem(pRemote, o.penIndex);
     if (!TSH_CALLBACK(pAsce, pfnLine))
         return;
     TSH_CALLBACK(pAsce, pfnLine)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.backMixMode,
-                                 o.startX, o.startY, o.endX, o.endY, ColorOf(pRemote, o.backgroundColorIndex),
-                                 ColorOf(pRemote, o.foregroundColorIndex), o.rop2,
-                                 TShGetPenCacheItem(pRemote, o.penIndex), region.numOfRect, region.pRectList);
+                                 o.startX, o.startY, o.endX, o.endY, back,
+                                 fore, o.rop2,
+                                 pPen, region.numOfRect, region.pRectList);
 }
 
 void TShRcvDesktopSaveOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
@@ -370,11 +385,13 @@ void TShRcvTextOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, ui
     FontArgs font;
     if (!pString || !region.found || !font.Build(pRemote, o.fontIndex))
         return;
+    const TSColor back = ColorOf(pRemote, o.backgroundColorIndex);
+    const TSColor fore = ColorOf(pRemote, o.foregroundColorIndex);
     if (!TSH_CALLBACK(pAsce, pfnText))
         return;
     TSH_CALLBACK(pAsce, pfnText)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.backMixMode,
-                                 o.startX, o.startY, ColorOf(pRemote, o.backgroundColorIndex),
-                                 ColorOf(pRemote, o.foregroundColorIndex), o.extraSpacing, o.textFlags, font.Get(),
+                                 o.startX, o.startY, back,
+                                 fore, o.extraSpacing, o.textFlags, font.Get(),
                                  std::min(o.numOfChars, pString->numOfChars), pString->string(), region.numOfRect,
                                  region.pRectList, o.textWidth, o.textHeight);
 }
@@ -403,11 +420,13 @@ void TShRcvExtTextOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen,
     FontArgs font;
     if (!font.Build(pRemote, o.fontIndex))
         return;
+    const TSColor back = ColorOf(pRemote, o.backgroundColorIndex);
+    const TSColor fore = ColorOf(pRemote, o.foregroundColorIndex);
     if (!TSH_CALLBACK(pAsce, pfnExtText))
         return;
     TSH_CALLBACK(pAsce, pfnExtText)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.backMixMode,
-                                    o.startX, o.startY, ColorOf(pRemote, o.backgroundColorIndex),
-                                    ColorOf(pRemote, o.foregroundColorIndex), o.extraSpacing, o.textFlags,
+                                    o.startX, o.startY, back,
+                                    fore, o.extraSpacing, o.textFlags,
                                     font.Get(), o.clipRect.left, o.clipRect.top, o.clipRect.right, o.clipRect.bottom,
                                     numOfChars, pString->string(), pDeltaX,
                                     region.numOfRect, region.pRectList, o.textWidth, o.textHeight);
@@ -422,12 +441,14 @@ void TShRcvIE5BitBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     if (!region.found)
         return;
+    const TSColor back = ColorOf(pRemote, o.backgroundColorIndex);
+    const TSColor fore = ColorOf(pRemote, o.foregroundColorIndex);
     if (!TSH_CALLBACK(pAsce, pfnIE5BitBlt))
         return;
     TSH_CALLBACK(pAsce, pfnIE5BitBlt)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft,
                                       o.destTop, o.destWidth, o.destHeight, o.srcLeft, o.srcTop, o.rop3,
-                                      ColorOf(pRemote, o.backgroundColorIndex),
-                                      ColorOf(pRemote, o.foregroundColorIndex), region.numOfRect,
+                                      back,
+                                      fore, region.numOfRect,
                                       region.pRectList, o.destinationBitmapID);
 }
 

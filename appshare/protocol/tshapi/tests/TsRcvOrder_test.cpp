@@ -423,6 +423,41 @@ TEST_F(TsRcvOrders, PatternBltBrushes)
                                               kClassicRects + " 0"});
 }
 
+// With no callback registered an order still looks its colours and pen up
+// first, so entries past their caches are asserted before the drop.
+TEST_F(TsRcvOrders, LookupsComeBeforeTheEmptySlotDrop)
+{
+    owner.asce.g_pfnRegCallBack = {};
+    const std::vector<std::string> colours{"pColor", "pColor"};
+    const std::vector<std::string> colourPen{"pColor", "pColor", "pPen"};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> packet;
+        std::vector<std::string> asserted;
+    } const kCases[] = {
+        {"opaque rectangle", Packet(kTSOpaqueRectangleOrder, Bytes().u32(kShare).fill(12, 0).u8(200).u8(0)),
+         {"pColor"}},
+        {"line", Packet(kTSLineOrder, Bytes().u32(kShare).u16(0).u16(0).u8(2).u16(1).u16(2).u16(3).u16(4).u8(200)
+                                          .u8(201)
+                                          .u8(13)
+                                          .u8(100)
+                                          .u8(0)),
+         colourPen},
+        {"surface blit", Packet(kTSIE5BitBltPdu, Bytes().u32(kShare).fill(16, 0).u8(0xCC).u8(200).u8(201).u8(2)
+                                                     .u16(9)),
+         colours},
+    };
+    Feed(Region(2, {{0, 0, 5, 5}}));
+    for (const Case& c : kCases) {
+        const size_t before = LastAssertions(100000).size();
+        Feed(c.packet);
+        const std::vector<std::string> all = LastAssertedTexts(100000);
+        EXPECT_EQ(std::vector<std::string>(all.begin() + long(std::min(before, all.size())), all.end()), c.asserted)
+            << c.name;
+    }
+    EXPECT_TRUE(Log().empty());
+}
+
 // What is drawn partly and what is dropped, order by order.
 TEST_F(TsRcvOrders, MissingEntriesDrawPartlyOrDrop)
 {
