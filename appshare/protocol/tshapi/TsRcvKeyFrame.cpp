@@ -127,8 +127,9 @@ void TShRcvNewMemoryBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
         return;
     tagTSRegionCacheStruct* pRegion = TShGetRegionCacheItem(pRemote, o.regionIndex);
     const bool inCache = o.bitmapCacheIndex < pRemote->unifiedCache.numOfItems;
+    // A slot outside the cache reads PDU id 0.
     if (pAsce->g_rcvState.m_bIsASPPdu &&
-        (!inCache || CacheGetItemPduId(&pRemote->unifiedCache, o.bitmapCacheIndex) != o.bitmapCachePduId)) {
+        CacheGetItemPduId(&pRemote->unifiedCache, o.bitmapCacheIndex) != o.bitmapCachePduId) {
         TShDebugTrace(pAsce, "______________CACHE MISSED! PDUID=%d, depend on: CPDUID=%d, CIDX=%d ___________",
                       int(dwPduID), int(o.bitmapCachePduId), int(o.bitmapCacheIndex));
         return;

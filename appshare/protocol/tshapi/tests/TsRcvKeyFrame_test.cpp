@@ -200,6 +200,11 @@ TEST_F(TsRcvKeyFrame, ReplayedBlitChecksTheSlotsPdu)
     owner.Receive(NewMemoryBlt(7, 0));
     owner.Receive(NewMemoryBlt(900, 0));
     EXPECT_TRUE(Log().empty());
+    // Outside the cache a slot reads PDU id 0: only another id is a miss.
+    owner.Receive(NewMemoryBlt(900, 0), Opt(151, 3));
+    owner.Receive(NewMemoryBlt(900, 4), Opt(152, 3));
+    EXPECT_FALSE(Traced("______________CACHE MISSED! PDUID=151, depend on: CPDUID=0, CIDX=900 ___________"));
+    EXPECT_TRUE(Traced("______________CACHE MISSED! PDUID=152, depend on: CPDUID=4, CIDX=900 ___________"));
     char missing[96];
     std::snprintf(missing, sizeof(missing),
                   "TS_MEMORYBLT_NEWPDU ERROR! NOT FOUND REGION or CACHE  lpBmp=0x00000000, lpRgn=0x%08X",
