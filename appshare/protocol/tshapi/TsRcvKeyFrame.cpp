@@ -164,7 +164,7 @@ void TShRcvNewMemoryBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
             o.destHeight, o.rop3, o.sourceX, o.sourceY, *TShGetColorCacheItem(pRemote, o.backgroundColorIndex),
             *TShGetColorCacheItem(pRemote, o.foregroundColorIndex), int16_t(pBitmap->bitmapWidth),
             int16_t(pBitmap->bitmapHeight), pBitmap->bitmapBitsPerPixel, pTable, nColors, image.Data(),
-            pRegion->numOfRect, pRegion->numOfRect > 0 ? pRegion->rectList() : nullptr, TSColor{0, 0, 0});
+            pRegion->numOfRect, pRegion->rectList(), TSColor{0, 0, 0});
 }
 
 void TShRcvNewPatternBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)

@@ -33,12 +33,12 @@ std::vector<std::string>& Log()
 
 uint32_t OnMemoryBlt(LPTsAsce, uint32_t, uint16_t, uint16_t, int16_t l, int16_t t, int16_t w, int16_t h, uint8_t rop,
                      int16_t, int16_t, TSColor, TSColor, int16_t bw, int16_t bh, uint8_t bpp, TSColorRGB* table,
-                     int32_t ncolors, uint8_t* data, int16_t nRect, TSRect16*, TSColor)
+                     int32_t ncolors, uint8_t* data, int16_t nRect, TSRect16* rects, TSColor)
 {
     std::ostringstream s;
     s << "MemoryBlt " << l << ' ' << t << ' ' << w << ' ' << h << ' ' << int(rop) << ' ' << bw << 'x' << bh << 'x'
       << int(bpp) << " table " << (table ? OXTestHex(table, size_t(ncolors) * 3) : "null") << ' ' << ncolors << ' '
-      << OXTestHex(data, TSRowBytes(uint16_t(bw), bpp) * uint16_t(bh)) << " rects " << nRect;
+      << OXTestHex(data, TSRowBytes(uint16_t(bw), bpp) * uint16_t(bh)) << " rects " << nRect << ' ' << (rects ? "list" : "null");
     Log().push_back(s.str());
     return 0;
 }
@@ -99,7 +99,7 @@ std::vector<uint8_t> NewMemoryBlt(uint16_t index, uint32_t pdu, uint8_t colorTab
 const std::vector<uint8_t> kRegion = Packet(kTSUpdateRegionOrder, Bytes().u32(kShare).u8(1).u16(1).u16(64).u16(0)
                                                                        .u16(66)
                                                                        .u16(2));
-const std::string kBlit = "MemoryBlt 64 0 2 2 204 2x2x24 table null 0 01020304050600000708090a0b0c0000 rects 1";
+const std::string kBlit = "MemoryBlt 64 0 2 2 204 2x2x24 table null 0 01020304050600000708090a0b0c0000 rects 1 list";
 
 class TsRcvKeyFrame : public ::testing::Test {
 protected:
@@ -212,6 +212,12 @@ TEST_F(TsRcvKeyFrame, ReplayedBlitChecksTheSlotsPdu)
     EXPECT_TRUE(Traced(missing)) << missing;
     owner.Receive(Packet(kTSNewMemoryBltOrder, Bytes().u32(kShare).fill(27, 0)));
     EXPECT_TRUE(Traced("Invalid Pdu TS_MEMORYBLT_NEWPDU"));
+
+    // A region of no rectangles still gives its list.
+    Log().clear();
+    owner.Receive(Packet(kTSUpdateRegionOrder, Bytes().u32(kShare).u8(1).u16(0)));
+    owner.Receive(NewMemoryBlt(5, 101));
+    EXPECT_EQ(Log(), std::vector<std::string>{kBlit.substr(0, kBlit.size() - 6) + "0 list"});
 }
 
 TEST_F(TsRcvKeyFrame, PatternFillsAndColourPointers)
