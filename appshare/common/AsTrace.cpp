@@ -5,7 +5,6 @@
 
 #include "imaging/DvModulePath.h"
 
-#include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
@@ -73,28 +72,14 @@ void XSessionDebugTrace(const char* lpFormat, ...)
 {
     if (!lpFormat)
         return;
-    // The name is looked up once: "oxascli.tra" in the home directory.
-    static char s_achFile[kDvPathSize];
-    if (!s_achFile[0])
-        XAsGetDebugTraceFilename(s_achFile);
-    // Only a file that is already there, and never through a link.
-    const int fd = open(s_achFile, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    SYSTEMTIME st;
-    GetLocalTime(&st);
-    char achLine[kAsTraceMessageSize + 96];
-    int n = std::snprintf(achLine, sizeof(achLine), "XASCLI:%d/%d/%d/%d:%d:%d:%d===>", st.wYear, st.wMonth, st.wDay,
-                          st.wHour, st.wMinute, st.wSecond, st.wMilliseconds);
+    // The message is cut to its size; the dated line goes to the debug
+    // trace file as the document module writes it.
+    char achMessage[kAsTraceMessageSize];
     va_list args;
     va_start(args, lpFormat);
-    std::vsnprintf(achLine + n, kAsTraceMessageSize, lpFormat, args);
+    std::vsnprintf(achMessage, sizeof(achMessage), lpFormat, args);
     va_end(args);
-    n = int(std::strlen(achLine));
-    achLine[n++] = '\n';
-    const ssize_t written = write(fd, achLine, size_t(n));
-    (void)written;
-    close(fd);
+    XAsAppendDebugTraceLine(achMessage);
 }
 
 void XAsValidatePath(char* lpPath)

@@ -63,7 +63,6 @@ constexpr char kMsgUnsupported[] = "The selected file is not supported. Please s
 constexpr char kMsgRunning[] = "StarOffice/OpenOffice Running!\n"
                                "Please first quit StarOffice/OpenOffice before using this feature.";
 
-void Trace(const std::string& s) { g_traceObjZivArirad.TraceString(PD_TRACE_INFO, s.c_str()); }
 
 std::string Upper(std::string s)
 {
@@ -118,7 +117,7 @@ bool DvIsOfficeExtension(const std::string& ext)
 
 void CDvApp::CleanChildProcess(int pid)
 {
-    Trace("CDvApp::CleanChildProcess, pid = " + std::to_string(pid));
+    PDTraceInfo("CDvApp::CleanChildProcess, pid = " + std::to_string(pid));
     OfficeCleanChildProcess(pid_t(pid));
 }
 
@@ -222,11 +221,11 @@ CPDDocument* CDvDocOpener::NewDocument(const char* lpFileFullName, uint8_t bSend
                                        uint8_t bActiveDoc)
 {
     CPDDocument* pDoc = m_app.CreateDocument(0, bActiveDoc);
-    Trace("CDvApp::NewDocument, id=" + std::to_string(pDoc ? pDoc->GetDocID() : 0) +
-          ", lpFileFullName=" + (lpFileFullName ? lpFileFullName : "") + ", bSend=" + std::to_string(bSend) +
-          ", lpszFileName=" + (lpszFileName ? lpszFileName : "") + ", lpszExtName=" + (lpszExtName ? lpszExtName : "") +
-          ", bSyncRemote=" + std::to_string(bSyncRemote) + ", nPreDownload=" + std::to_string(nPreDownload) +
-          ", bActiveDoc=" + std::to_string(bActiveDoc));
+    PDTraceInfo("CDvApp::NewDocument, id=" + std::to_string(pDoc ? pDoc->GetDocID() : 0) +
+                ", lpFileFullName=" + (lpFileFullName ? lpFileFullName : "") + ", bSend=" + std::to_string(bSend) +
+                ", lpszFileName=" + (lpszFileName ? lpszFileName : "") + ", lpszExtName=" + (lpszExtName ? lpszExtName : "") +
+                ", bSyncRemote=" + std::to_string(bSyncRemote) + ", nPreDownload=" + std::to_string(nPreDownload) +
+                ", bActiveDoc=" + std::to_string(bActiveDoc));
     if (!pDoc)
         return nullptr;
     const std::string path = lpFileFullName ? lpFileFullName : m_app.m_strFilePath;
@@ -274,14 +273,14 @@ CPDDocument* CDvDocOpener::NewDocument(const char* lpFileFullName, uint8_t bSend
 int CDvDocOpener::FileOpen(const char* lpstrFilename)
 {
     const std::string path = lpstrFilename ? lpstrFilename : "";
-    Trace("CDvApp::FileOpen, lpstrFilename=" + path);
+    PDTraceInfo("CDvApp::FileOpen, lpstrFilename=" + path);
     const std::string base = BaseName(path);
     const uint8_t bOffice = DvIsOfficeExtension(Extension(base)) ? 1 : 0;
     CPDDocument* pDoc = NewDocument(path.c_str(), bOffice, base.c_str(), nullptr, 0, 0, 0);
-    Trace("CDvApp::FileOpen, m_aDocs.GetCount=" + std::to_string(m_app.GetDocumentCount()) +
-          ", pDocument=" + DvHexAddress(pDoc));
+    PDTraceInfo("CDvApp::FileOpen, m_aDocs.GetCount=" + std::to_string(m_app.GetDocumentCount()) +
+                ", pDocument=" + DvHexAddress(pDoc));
     if (pDoc) {
-        Trace("CDvApp::FileOpen, filename=" + path + ", docid=" + std::to_string(pDoc->GetDocID()));
+        PDTraceInfo("CDvApp::FileOpen, filename=" + path + ", docid=" + std::to_string(pDoc->GetDocID()));
         std::unique_ptr<CDvApp::tagPendingDocItem> item(new (std::nothrow) CDvApp::tagPendingDocItem);
         if (item) {
             item->strFilename = path;
@@ -311,9 +310,9 @@ void CDvDocOpener::OpenNextPendingDocument()
         return;
     }
     const DWORD dwID = queue.front()->dwDocID;
-    Trace("CDvApp::OpenNextPendingDocument, m_dwLoadingDocID=" + std::to_string(m_app.m_dwLoadingDocID) +
-          ", docID=" + std::to_string(dwID) + ", docCount=" + std::to_string(m_app.GetDocumentCount()) +
-          ", strFilename=" + queue.front()->strFilename);
+    PDTraceInfo("CDvApp::OpenNextPendingDocument, m_dwLoadingDocID=" + std::to_string(m_app.m_dwLoadingDocID) +
+                ", docID=" + std::to_string(dwID) + ", docCount=" + std::to_string(m_app.GetDocumentCount()) +
+                ", strFilename=" + queue.front()->strFilename);
     if (dwID != m_app.m_dwLoadingDocID)
         return;
     const std::unique_ptr<CDvApp::tagPendingDocItem> item = std::move(queue.front());
@@ -322,15 +321,16 @@ void CDvDocOpener::OpenNextPendingDocument()
         m_app.m_bWaiting = 1;
         m_app.m_pWaitingDoc = item->pDocument;
         m_app.m_dwWaitingDocID = dwID;
-        Trace("CDvApp::OpenDocument, docId=" + std::to_string(dwID) + ", open " + item->strFilename + " failed!!!!!");
+        PDTraceInfo("CDvApp::OpenDocument, docId=" + std::to_string(dwID) + ", open " + item->strFilename +
+                    " failed!!!!!");
     }
 }
 
 int CDvDocOpener::OpenDocument(const char* lpFilename, CPDDocument** ppDoc, const char* /*lpszReserved*/,
                                uint8_t bSyncRemote, unsigned long nPreDownload, DWORD dwKeyID)
 {
-    Trace(std::string("CDvApp::OpenDocument, lpFilename=") + (lpFilename ? lpFilename : "") +
-          ", dwKeyID=" + std::to_string(dwKeyID) + ", bSyncRemote=" + std::to_string(bSyncRemote));
+    PDTraceInfo(std::string("CDvApp::OpenDocument, lpFilename=") + (lpFilename ? lpFilename : "") +
+                ", dwKeyID=" + std::to_string(dwKeyID) + ", bSyncRemote=" + std::to_string(bSyncRemote));
     if (!lpFilename)
         return 0;
     const std::string path = lpFilename;
@@ -411,7 +411,7 @@ int CDvDocOpener::OpenOffice(const std::string& path, uint8_t bSyncRemote, DWORD
     StopTimer(DV_TIMER_KILL);
     SetOfficeLoader(nullptr);
     const int nPort = GetSocketPortID();
-    Trace("StarOffice Loader PortID = " + std::to_string(nPort));
+    PDTraceInfo("StarOffice Loader PortID = " + std::to_string(nPort));
     m_app.m_dwLoadingDocID = dwKeyID;
     pDoc->SetOriginalDocType(L"SXI");
     pDoc->m_strDocTypeX = L"SXI";
@@ -427,24 +427,24 @@ int CDvDocOpener::OpenOffice(const std::string& path, uint8_t bSyncRemote, DWORD
     if (!pLoader->CheckClientConfig()) {
         SetOfficeLoader(nullptr);
         NotifyCheckFailed();
-        Trace("HandleCheckConfigError");
+        PDTraceInfo("HandleCheckConfigError");
         return 0;
     }
-    Trace("CheckClientConfig, ok");
+    PDTraceInfo("CheckClientConfig, ok");
     if (const int nOffice = OfficeCheckSuite(m_strHelperDir, nPort)) {
         SetOfficeLoader(nullptr);
         NotifyCheckFailed();
-        Trace("HandleCheckOfficeError = " + std::to_string(nOffice));
+        PDTraceInfo("HandleCheckOfficeError = " + std::to_string(nOffice));
         return 0;
     }
-    Trace("CheckOffice, ok");
+    PDTraceInfo("CheckOffice, ok");
     if (const int nJvm = OfficeCheckExporter(m_strHelperDir, nPort)) {
         SetOfficeLoader(nullptr);
         NotifyCheckFailed();
-        Trace("HandleCheckJVMError = " + std::to_string(nJvm));
+        PDTraceInfo("HandleCheckJVMError = " + std::to_string(nJvm));
         return 0;
     }
-    Trace("CheckJVM, ok");
+    PDTraceInfo("CheckJVM, ok");
 
     m_app.m_AppContext.SetAppType(2);
     m_app.SetFit(1);
@@ -550,7 +550,7 @@ void CDvDocOpener::OnDocumentClosed(DWORD dwDocID, CPDDoc* pNeighbour)
 
 void CDvDocOpener::ResetOfficeLoader(int bReset)
 {
-    Trace("CDvApp::ResetOfficeLoader, bReset = " + std::to_string(bReset));
+    PDTraceInfo("CDvApp::ResetOfficeLoader, bReset = " + std::to_string(bReset));
     if (!bReset)
         return;
     m_app.m_nOfficePid = m_app.m_nUNOPid = 0;
@@ -585,8 +585,8 @@ void CDvApp::ResetOfficeLoader(int bReset) { CDvDocOpener::Of(*this).ResetOffice
 void CDvDocOpener::OnMessageBoxClosed()
 {
     CPDDocument* pDoc = m_app.m_bWaiting ? LiveDoc(m_app.m_pWaitingDoc, m_app.m_dwWaitingDocID) : nullptr;
-    Trace("KPQZ_ACTION_MESSAGE_BOX_CLOSED, m_bWaiting=" + std::to_string(m_app.m_bWaiting ? 1 : 0) +
-          ", m_pWaitingDoc=" + DvHexAddress(pDoc));
+    PDTraceInfo("KPQZ_ACTION_MESSAGE_BOX_CLOSED, m_bWaiting=" + std::to_string(m_app.m_bWaiting ? 1 : 0) +
+                ", m_pWaitingDoc=" + DvHexAddress(pDoc));
     m_app.m_pWaitingDoc = nullptr;
     m_app.m_dwWaitingDocID = 0;
     m_app.m_bWaiting = 0;

@@ -21,7 +21,6 @@
 
 namespace {
 
-void Trace(const std::string& s) { g_traceObjZivArirad.TraceString(PD_TRACE_INFO, s.c_str()); }
 
 bool OwnerRX(const struct stat& st) { return (st.st_mode & 0500) == 0500; }
 
@@ -111,15 +110,15 @@ std::string HomeDir()
 int CheckOffice(const char* path)
 {
     int code = CheckOfficeCode(path);
-    Trace(std::string("CheckOffice, ") + (path != nullptr ? path : "(null)") + ", " + std::to_string(code));
+    PDTraceInfo(std::string("CheckOffice, ") + (path != nullptr ? path : "(null)") + ", " + std::to_string(code));
     return code;
 }
 
 int CheckJVM(const char* jvm, const char* office)
 {
     int code = CheckJVMCode(jvm, office);
-    Trace(std::string("CheckJVM, ") + (jvm != nullptr ? jvm : "(null)") + ", " + (office != nullptr ? office : "(null)") +
-          ", " + std::to_string(code));
+    PDTraceInfo(std::string("CheckJVM, ") + (jvm != nullptr ? jvm : "(null)") + ", " +
+                (office != nullptr ? office : "(null)") + ", " + std::to_string(code));
     return code;
 }
 
@@ -164,7 +163,7 @@ int OfficeCheckSuite(const std::string& helperDir, int nPortID)
     std::vector<std::string> argv = {helperDir + "runsoffice", "localhost", std::to_string(nPortID), "1"};
     OfficeRunAndWait(argv, HomeDir(), true);
     int result = OfficeReadResultFile(OfficeResultFilePath(".TRVRS"), true);
-    Trace("CheckOffice, strCmd = " + argv[0] + " localhost " + argv[2] + " 1, nRet = " + std::to_string(result));
+    PDTraceInfo("CheckOffice, strCmd = " + argv[0] + " localhost " + argv[2] + " 1, nRet = " + std::to_string(result));
     return result;
 }
 
@@ -179,8 +178,8 @@ int OfficeCheckExporter(const std::string& helperDir, int nPortID)
     OfficeRunAndWait(argv, HomeDir(), true);
     unlink(check.c_str());
     int result = OfficeReadResultFile(OfficeResultFilePath(".TRVRE"), false);
-    Trace("CheckJVM, strCmd = " + argv[0] + " localhost " + argv[2] + " " + check + " 100 1, nRet = " +
-          std::to_string(result));
+    PDTraceInfo("CheckJVM, strCmd = " + argv[0] + " localhost " + argv[2] + " " + check + " 100 1, nRet = " +
+                std::to_string(result));
     return result;
 }
 
@@ -189,10 +188,10 @@ int OfficeRunConfig(const std::string& helperDir, const char* args)
     std::vector<std::string> argv = {helperDir + "runconfig"};
     if (args != nullptr)
         argv.push_back(args);
-    Trace("runconfig begin strRunConfig=" + argv[0] + (args != nullptr ? std::string(" ") + args : ""));
+    PDTraceInfo("runconfig begin strRunConfig=" + argv[0] + (args != nullptr ? std::string(" ") + args : ""));
     OfficeRunAndWait(argv, HomeDir(), false);
     int result = OfficeReadResultFile(OfficeResultFilePath(".TRVRC"), true);
-    Trace("runconfig success, errno=" + std::to_string(result));
+    PDTraceInfo("runconfig success, errno=" + std::to_string(result));
     return result;
 }
 
@@ -217,7 +216,7 @@ bool OfficeUserId(uid_t& uid)
 {
     const char* logname = std::getenv("LOGNAME");
     std::string user = logname != nullptr ? logname : "";
-    Trace("UserName=" + user);
+    PDTraceInfo("UserName=" + user);
     struct passwd* pw = user.empty() ? nullptr : getpwnam(user.c_str());
     if (pw == nullptr)
         return false;

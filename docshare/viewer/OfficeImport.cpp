@@ -30,7 +30,6 @@ constexpr unsigned long kPollPeriod = 1500;
 constexpr char kShareTitle[] = "Share Presentation or Document";
 constexpr char kMsgSuite[] = "Please Close StarOffice/OpenOffice First & Check Configuration!";
 
-void Trace(const std::string& s) { g_traceObjZivArirad.TraceString(PD_TRACE_INFO, s.c_str()); }
 
 std::string BaseName(const std::string& path)
 {
@@ -69,7 +68,7 @@ int CRunOffice::Run(int nPortID)
 {
     std::vector<std::string> argv = {m_strTempPath + "runsoffice", "localhost", std::to_string(nPortID), "0"};
     m_nPid = OfficeStartChild(argv, "");
-    Trace("CRunOffice::Run, cmd=" + Joined(argv).substr(0, 491));
+    PDTraceInfo("CRunOffice::Run, cmd=" + Joined(argv).substr(0, 491));
     return m_nPid > 0 ? 0 : -1;
 }
 
@@ -87,7 +86,7 @@ int CRunJavaUNO::Run(int nPortID)
     std::vector<std::string> argv = {m_strTempPath + "runexport", "localhost", std::to_string(nPortID),
                                      m_strSourceFilename, std::to_string(nQuality), "0", m_strDestFilePath};
     m_nPid = OfficeStartChild(argv, "");
-    Trace("CRunJavaUNO::Run, cmd=" + Joined(argv).substr(0, 490));
+    PDTraceInfo("CRunJavaUNO::Run, cmd=" + Joined(argv).substr(0, 490));
     // A helper that could not be started leaves the status file away; the
     // conversion goes on polling for it until its document closes.
     return 1;
@@ -103,7 +102,7 @@ COfficeLoader::COfficeLoader() : m_pDvApp(DvGetApp()) { ReadClientConfig(); }
 
 COfficeLoader::~COfficeLoader()
 {
-    Trace("COfficeLoader::~COfficeLoader()");
+    PDTraceInfo("COfficeLoader::~COfficeLoader()");
     // The helpers end by themselves (the exporter, with the listener it
     // used, at its end or on a stop; the kill timer and the opening's end
     // clean what a failure leaves): those that have ended are only reaped.
@@ -177,7 +176,7 @@ bool COfficeLoader::CheckClientConfig()
 
 int COfficeLoader::RunJavaUNO(int nPortID)
 {
-    Trace("COfficeLoader::RunJavaUNO, nPortID=" + std::to_string(nPortID));
+    PDTraceInfo("COfficeLoader::RunJavaUNO, nPortID=" + std::to_string(nPortID));
     if (!m_pRunJavaUNO || m_strFolder.empty()) {
         // Without its folder nothing can come: the conversion ends as
         // stopped, and the loading with it.
@@ -199,7 +198,7 @@ int COfficeLoader::RunJavaUNO(int nPortID)
 
 int COfficeLoader::RunOffice(int nPortID)
 {
-    Trace("COfficeLoader::RunOffice, nPortID=" + std::to_string(nPortID));
+    PDTraceInfo("COfficeLoader::RunOffice, nPortID=" + std::to_string(nPortID));
     if (!m_pRunOffice)
         return -1;
     const int nRet = m_pRunOffice->Run(nPortID);
@@ -304,7 +303,7 @@ void COfficeLoader::AddNewPageFromJpgFile()
 
 void COfficeLoader::EndImportPage(int bFail)
 {
-    Trace("COfficeLoader::EndImportPage, bFail=" + std::to_string(bFail));
+    PDTraceInfo("COfficeLoader::EndImportPage, bFail=" + std::to_string(bFail));
     if (m_pSOLoaderTimer)
         m_pSOLoaderTimer->StopTimer(DV_TIMER_OFFICE);
     m_pSOLoaderTimer.reset();

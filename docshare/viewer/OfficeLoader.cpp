@@ -13,7 +13,6 @@
 
 namespace {
 
-void Trace(const std::string& s) { g_traceObjZivArirad.TraceString(PD_TRACE_INFO, s.c_str()); }
 
 const char kSection[] = "StarOffice";
 const char kOfficeKey[] = "StarOfficeApplication";
@@ -65,7 +64,7 @@ void COfficeLoaderConfig::CleanUpItems()
 void COfficeLoaderConfig::ReadConfigFile(const char* path)
 {
     std::string name = path != nullptr ? path : "";
-    Trace("ReadConfigFile, chFilename=" + name.substr(0, 485));
+    PDTraceInfo("ReadConfigFile, chFilename=" + name.substr(0, 485));
     CClientCfgFile file(name.c_str());
     struct {
         const char* key;
@@ -82,8 +81,8 @@ void COfficeLoaderConfig::ReadConfigFile(const char* path)
             *item.field = value;
         delete[] value;
     }
-    Trace("COfficeLoader::ReadConfigFile, " + name + ", [StarOffice], " + m_strStarOfficeLocation + ", " +
-          m_strStarOfficeClassesLocation + ", " + m_strJVMLocation);
+    PDTraceInfo("COfficeLoader::ReadConfigFile, " + name + ", [StarOffice], " + m_strStarOfficeLocation + ", " +
+                m_strStarOfficeClassesLocation + ", " + m_strJVMLocation);
 }
 
 void COfficeLoaderConfig::ReadCustomerConfig()
@@ -105,7 +104,7 @@ void COfficeLoaderConfig::ReadTorvaConfig()
     std::string path = m_strDestFilePath + "client.cfg";
     if (!m_strDestFilePath.empty() && access(path.c_str(), F_OK) == 0)
         ReadConfigFile(path.c_str());
-    Trace("COfficeLoader::ReadTorvaConfig, Finished");
+    PDTraceInfo("COfficeLoader::ReadTorvaConfig, Finished");
 }
 
 void COfficeLoaderConfig::ReadClientConfig()
@@ -123,26 +122,26 @@ void COfficeLoaderConfig::WriteClientCfg(const char* office, const char* classes
     mkdir(m_strDestFilePath.c_str(), 0700);
     CClientCfgFile file((m_strDestFilePath + "client.cfg").c_str());
     if (office != nullptr && classes != nullptr && jvm != nullptr)
-        Trace(std::string("COfficeLoader::WriteClientCfg OfficePath=") + office + ", ClassPath=" + classes +
-              ", JavaPath=" + jvm);
+        PDTraceInfo(std::string("COfficeLoader::WriteClientCfg OfficePath=") + office + ", ClassPath=" + classes +
+                    ", JavaPath=" + jvm);
     if (office != nullptr)
         file.WriteItem(kSection, kOfficeKey, office);
     if (classes != nullptr)
         file.WriteItem(kSection, kClassesKey, classes);
     if (jvm != nullptr)
         file.WriteItem(kSection, kJvmKey, jvm);
-    Trace("COfficeLoader::WriteClientCfg, Finished");
+    PDTraceInfo("COfficeLoader::WriteClientCfg, Finished");
 }
 
 bool COfficeLoaderConfig::CheckClientConfig()
 {
-    Trace("COfficeLoader::CheckClientConfig, " + m_strStarOfficeLocation + ", " + m_strStarOfficeClassesLocation +
-          ", " + m_strJVMLocation);
+    PDTraceInfo("COfficeLoader::CheckClientConfig, " + m_strStarOfficeLocation + ", " + m_strStarOfficeClassesLocation +
+                ", " + m_strJVMLocation);
     const bool ok =
         !m_strStarOfficeLocation.empty() && !m_strStarOfficeClassesLocation.empty() && !m_strJVMLocation.empty();
     if (ok)
         WriteClientCfg(m_strStarOfficeLocation.c_str(), m_strStarOfficeClassesLocation.c_str(),
                        m_strJVMLocation.c_str());
-    Trace(std::string("COfficeLoader::CheckClientConfig, bReturn=") + (ok ? "1" : "0"));
+    PDTraceInfo(std::string("COfficeLoader::CheckClientConfig, bReturn=") + (ok ? "1" : "0"));
     return ok;
 }

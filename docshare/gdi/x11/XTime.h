@@ -1,5 +1,6 @@
-// The date record of the sharing and document modules and its filling, free
-// of any document (library docshare_gdi_timer).
+// The date record of the sharing and document modules and its filling, and
+// their dated debug trace line, free of any document (library
+// docshare_gdi_timer).
 #pragma once
 
 #include <cstdint>
@@ -19,3 +20,8 @@ typedef _SYSTEMTIME SYSTEMTIME;
 // The current time broken down in UTC (not the machine's zone); the
 // milliseconds are 0.
 void GetLocalTime(SYSTEMTIME* pTime);
+
+// Appends "XASCLI:<date>===>" + the message + "\n" to the debug trace file
+// ("oxascli.tra" in the home directory), only when that file is already
+// there: never created, never through a link. Null is ignored.
+void XAsAppendDebugTraceLine(const char* lpszMessage);

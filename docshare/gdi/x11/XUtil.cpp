@@ -6,8 +6,6 @@
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/gdi/x11/PDDrawApp.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -59,26 +57,11 @@ void XSessionDebugTrace(const char* lpFormat, ...)
 {
     if (!lpFormat)
         return;
-    static char s_achFile[kDvPathSize];
-    if (!s_achFile[0])
-        XAsGetDebugTraceFilename(s_achFile);
-    // Only a file that is already there, and never through a link.
-    const int fd = open(s_achFile, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
     va_list args;
     va_start(args, lpFormat);
     const std::string message = FormatV(lpFormat, args);
     va_end(args);
-    SYSTEMTIME st;
-    GetLocalTime(&st);
-    char prefix[96];
-    std::snprintf(prefix, sizeof(prefix), "XASCLI:%d/%d/%d/%d:%d:%d:%d===>", st.wYear, st.wMonth, st.wDay, st.wHour,
-                  st.wMinute, st.wSecond, st.wMilliseconds);
-    const std::string line = prefix + message + "\n";
-    const ssize_t written = write(fd, line.data(), line.size());
-    (void)written;
-    close(fd);
+    XAsAppendDebugTraceLine(message.c_str());
 }
 
 void XSessionTrace(const char*, ...) {}
