@@ -74,8 +74,9 @@ void ModuleDrawFailed(XBaseDrawFailure what, int64_t a, int64_t b, const void* p
     }
 }
 
-// The host's brush colours (set pattern bits in the background colour).
-constexpr tagXBaseModule kModuleXBase = {nullptr, ModuleTrace, ModuleDrawFailed, 1};
+// The host's brush colours (set pattern bits in the background colour);
+// drawing colours for 8-, 16- and 24-bit visuals only.
+constexpr tagXBaseModule kModuleXBase = {nullptr, ModuleTrace, ModuleDrawFailed, 1, 1};
 
 }  // namespace
 
@@ -151,6 +152,24 @@ uint8_t CubePixel(const tagXvPalette* pal, int red, int green, int blue)
     return uint8_t(pal->map[entry]);
 }
 
+// Stores a pixel at x of an image row of the module's depth straight into
+// the image's memory: a byte at depth 8, a 16-bit word at 16, three bytes at
+// 24, in the image's byte order (what the X library reads when it sends it).
+void StorePixel(const XImage* img, uint8_t* row, int x, unsigned long pixel)
+{
+    const int bytes = img->bits_per_pixel / 8;
+    uint8_t* d = row + int64_t(x) * bytes;
+    for (int k = 0; k < bytes; ++k) {
+        const int shift = 8 * (img->byte_order == MSBFirst ? bytes - 1 - k : k);
+        d[k] = uint8_t(pixel >> shift);
+    }
+}
+
+uint8_t* ImageRow(const XImage* img, int y)
+{
+    return reinterpret_cast<uint8_t*>(img->data) + int64_t(img->bytes_per_line) * y;
+}
+
 // The checks every converter makes: 0 when the bitmap can be converted, else
 // the converter's result with its trace.
 int CheckBitmap(const char* name, bool eightBit, int nWidth, int nHeight, int nBitsPerPixel, int wantBits,
@@ -218,8 +237,9 @@ int OneBit(const char* name, bool eightBit, Display* display, tagXvPalette* pal,
     const int64_t row = ProtocolRow(nWidth, 1);
     for (int y = 0; y < nHeight; ++y) {
         const uint8_t* s = lpTsBits + row * (nHeight - 1 - y);
+        uint8_t* d = ImageRow(img, y);
         for (int x = 0; x < nWidth; ++x)
-            XPutPixel(img, x, y, ((s[x / 8] >> (7 - x % 8)) & 1) ? bg : fg);
+            StorePixel(img, d, x, ((s[x / 8] >> (7 - x % 8)) & 1) ? bg : fg);
     }
     *pImage = img;
     return 0;
@@ -238,20 +258,18 @@ int TableBits(const char* name, bool eightBit, Display* display, tagXvPalette* p
     XImage* img = nullptr;
     if (rc != 0 || (rc = MakeImage(name, display, pal, nWidth, nHeight, &img)) != 0)
         return rc;
-    if (eightBit) {
-        const int64_t row = ProtocolRow(nWidth, wantBits);
-        for (int y = 0; y < nHeight; ++y) {
-            const uint8_t* s = lpTsBits + row * (nHeight - 1 - y);
-            uint8_t* d = reinterpret_cast<uint8_t*>(img->data) + int64_t(img->bytes_per_line) * y;
-            for (int x = 0; x < nWidth; ++x) {
-                const int index = wantBits == 8 ? s[x] : (x & 1) ? (s[x / 2] & 0x0F) : (s[x / 2] >> 4);
-                const tagTSColorRGB& c = pTsClrTable[index];
+    const int64_t row = ProtocolRow(nWidth, wantBits);
+    for (int y = 0; y < nHeight; ++y) {
+        const uint8_t* s = lpTsBits + row * (nHeight - 1 - y);
+        uint8_t* d = ImageRow(img, y);
+        for (int x = 0; x < nWidth; ++x) {
+            const int index = wantBits == 8 ? s[x] : (x & 1) ? (s[x / 2] & 0x0F) : (s[x / 2] >> 4);
+            const tagTSColorRGB& c = pTsClrTable[index];
+            if (eightBit)
                 d[x] = CubePixel(pal, c.red, c.green, c.blue);
-            }
+            else
+                StorePixel(img, d, x, ::XGetColor(display, pal, c.red, c.green, c.blue));
         }
-    } else {
-        ::XFillImageFromTsDIB(display, pal, nWidth, nHeight, wantBits, tagTSColor{}, tagTSColor{}, pTsClrTable,
-                              lpTsBits, img, -1, 0);
     }
     *pImage = img;
     return 0;
@@ -278,7 +296,7 @@ int DeepBits(const char* name, bool eightBit, Display* display, tagXvPalette* pa
         auto widen = [](unsigned field) { return int(field ? field << 3 | 7 : 0); };
         for (int y = 0; y < nHeight; ++y) {
             const uint8_t* s = lpTsBits + row * (nHeight - 1 - y);
-            uint8_t* d = reinterpret_cast<uint8_t*>(img->data) + int64_t(img->bytes_per_line) * y;
+            uint8_t* d = ImageRow(img, y);
             for (int x = 0; x < nWidth; ++x) {
                 if (nBitsPerPixel == 16) {
                     const unsigned v = unsigned(s[2 * x]) | unsigned(s[2 * x + 1]) << 8;

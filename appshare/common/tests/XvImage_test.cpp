@@ -10,6 +10,7 @@
 #include "docshare/gdi/x11/XColor.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,6 +30,31 @@ TEST(XvImage, DrawingColoursFollowTheModuleVisual)
         ASSERT_NE(nullptr, dpy);
         EXPECT_EQ(c.white, ::XGetColor(dpy, nullptr, 255, 255, 255));
         EXPECT_EQ(c.red, ::XGetColor(dpy, nullptr, 255, 0, 0));
+        if (c.depth == 16) {
+            // A 16-bit visual with blue in the high bits: colour-table and
+            // two-colour bitmaps put red where the masks say, not at the
+            // top as on a red-first visual.
+            const XVisualInfo kept = ::g_xVisualInfo;
+            XVisualInfo bgr = kept;
+            std::swap(bgr.red_mask, bgr.blue_mask);
+            ::XAsSetVisualInfo(bgr);
+            const tagTSColorRGB table[2] = {{255, 0, 0}, {0, 0, 255}};
+            const uint8_t tableBits[4] = {0, 0, 0, 0};
+            const uint8_t monoBits[4] = {0x80, 0, 0, 0};
+            struct Bitmap {
+                int bpp;
+                const uint8_t* bits;
+            } const kBitmaps[] = {{8, tableBits}, {4, tableBits}, {1, monoBits}};
+            for (const Bitmap& b : kBitmaps) {
+                SCOPED_TRACE(b.bpp);
+                XImage* img = nullptr;
+                ASSERT_EQ(0, appshare::XImageFromTsDIB(dpy, nullptr, 1, 1, b.bpp, {255, 0, 0}, {0, 0, 255}, table,
+                                                       b.bits, &img));
+                EXPECT_EQ(0x001Fu, XGetPixel(img, 0, 0));
+                XDestroyImage(img);
+            }
+            ::XAsSetVisualInfo(kept);
+        }
         XCloseDisplay(dpy);
     }
 }
@@ -212,6 +238,14 @@ TEST(XvImage, XImagesBecomeTwentyFourBitBitmaps)
         uint8_t* none = reinterpret_cast<uint8_t*>(1);
         EXPECT_EQ(1, appshare::CreateDIB24FromXImage(dpy, &pal, nullptr, &none, 0, 0));
         EXPECT_EQ(nullptr, none);
+        // No place for the bitmap, or an image without pixels: refused too.
+        EXPECT_EQ(1, appshare::CreateDIB24FromXImage(dpy, &pal, image, nullptr, 0, 0));
+        char* const pixels = image->data;
+        image->data = nullptr;
+        none = reinterpret_cast<uint8_t*>(1);
+        EXPECT_EQ(1, appshare::CreateDIB24FromXImage(dpy, &pal, image, &none, 0, 0));
+        EXPECT_EQ(nullptr, none);
+        image->data = pixels;
         XDestroyImage(image);
         XCloseDisplay(dpy);
     }
@@ -270,7 +304,7 @@ TEST(XvImage, ConvertersTellWhatTheyRefuse)
 {
     const uint8_t bits[8] = {0x80, 0, 0, 0, 0, 0, 0, 0};
     const tagTSColor c = {0, 0, 0};
-    static const tagXBaseModule kNoMemory = {NoMemory, nullptr, nullptr, 0};
+    static const tagXBaseModule kNoMemory = {NoMemory, nullptr, nullptr, 0, 0};
     static const tagTSColorRGB kTable[256] = {};
     for (int depth : {24, 8}) {
         SCOPED_TRACE(depth);
@@ -305,6 +339,17 @@ TEST(XvImage, ConvertersTellWhatTheyRefuse)
                                                       bits, &img));
             EXPECT_EQ(nullptr, img);
             EXPECT_TRUE(test::ModuleTraceHas(k.text, from));
+        }
+        // A bitmap without bits, of each kind.
+        for (int bpp : {1, 8, 24}) {
+            SCOPED_TRACE(bpp);
+            const size_t from = test::ModuleTraceTexts().size();
+            XImage* img = reinterpret_cast<XImage*>(1);
+            EXPECT_EQ(1, appshare::XImageFromTsDIB(dpy, &pal, 1, 1, bpp, c, c, kTable, nullptr, &img));
+            EXPECT_EQ(nullptr, img);
+            EXPECT_TRUE(test::ModuleTraceHas(family + (bpp == 24 ? "" : std::to_string(bpp)) +
+                                                 " invalid parameters nWidth=1, nHeight=1, bpp=" + std::to_string(bpp),
+                                             from));
         }
         // A converter of the other display family.
         size_t from = test::ModuleTraceTexts().size();
@@ -377,9 +422,27 @@ TEST(XvImage, AnUnservedDisplayDepthIsTold)
     EXPECT_EQ(1000, appshare::XImageFromTsDIB(dpy, &pal, 1, 1, 24, {}, {}, nullptr, bits, &img));
     EXPECT_EQ(nullptr, img);
     EXPECT_EQ(0u, ::XGetColor(dpy, &pal, 255, 255, 255));
+    // Depths 15 and 32 are no drawing depths of the viewer either, though
+    // the document composes them from the masks; a 16-bit visual whose
+    // masks are 5-5-5 gets its red where its masks put it.
+    odd = kept;
+    odd.red_mask = 0x7C00;
+    odd.green_mask = 0x03E0;
+    odd.blue_mask = 0x001F;
+    for (int depth : {15, 32}) {
+        odd.depth = depth;
+        ::XAsSetVisualInfo(odd);
+        EXPECT_EQ(0u, ::XGetColor(dpy, &pal, 255, 0, 0)) << depth;
+        EXPECT_EQ(0x7C00u, ::XGetColor(dpy, nullptr, 255, 0, 0)) << depth;
+    }
+    odd.depth = 16;
+    ::XAsSetVisualInfo(odd);
+    EXPECT_EQ(0x7C00u, ::XGetColor(dpy, &pal, 255, 0, 0));
     ::XAsSetVisualInfo(kept);
     EXPECT_TRUE(test::ModuleTraceHas("XImageFromTsDIB - Unsupported display depth=12", from));
     EXPECT_TRUE(test::ModuleTraceHas("XGetColor - unknown depth 12", from));
+    EXPECT_TRUE(test::ModuleTraceHas("XGetColor - unknown depth 15", from));
+    EXPECT_TRUE(test::ModuleTraceHas("XGetColor - unknown depth 32", from));
     XCloseDisplay(dpy);
 }
 

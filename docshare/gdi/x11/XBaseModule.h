@@ -47,6 +47,11 @@ struct tagXBaseModule {
     // keeps the document's: set pattern bits in the foreground colour, such
     // a bitmap in the two colours given.
     int bHostBrushColours;
+    // The sharing viewer's drawing colours: pixels are made for depths 8,
+    // 16 and 24 only; any other depth is traced ("XGetColor - unknown
+    // depth"), asserted and draws with pixel 0. 0 keeps the document's,
+    // which also composes depths 15 and 32 from the visual's masks.
+    int bViewerDepthsOnly;
 };
 
 // The module's answers, the defaults for a null module.

@@ -69,25 +69,31 @@ void CacheAppend(XvPaletteCache& cache, uint8_t red, uint8_t green, uint8_t blue
 
 }  // namespace
 
-// Depths whose pixels are composed from the channel masks; 15 (5-5-5) is one
-// of them, as a 5-5-5 visual's masks give its pixels exactly.
+// Depths whose pixels are composed from the channel masks; 15 (5-5-5) and
+// 32 are among them for the document, not for the sharing viewer's module,
+// which draws on 8-, 16- and 24-bit visuals only.
 uint32_t XColorForDepth(int depth, tagXvPalette* pCTable, uint8_t red, uint8_t green, uint8_t blue)
 {
+    const tagXBaseModule* module = XvPaletteModule(pCTable);
+    const bool viewerDepths = module && module->bViewerDepthsOnly;
     switch (depth) {
     case 15:
+    case 32:
+        if (viewerDepths)
+            break;
+        return ComposePixel(red, green, blue);
     case 16:
     case 24:
-    case 32:
         return ComposePixel(red, green, blue);
     case 8:
         return pCTable ? XDither8(pCTable, red, green, blue) : 0;
-    default: {
-        const std::string text = "XGetColor - unknown depth " + std::to_string(depth);
-        XBaseTrace(XvPaletteModule(pCTable), text.c_str());
-        OXAssert("FALSE", kUnit, __LINE__);
-        return 0;
+    default:
+        break;
     }
-    }
+    const std::string text = "XGetColor - unknown depth " + std::to_string(depth);
+    XBaseTrace(module, text.c_str());
+    OXAssert("FALSE", kUnit, __LINE__);
+    return 0;
 }
 
 const uint32_t g_Palette256[256] = {
