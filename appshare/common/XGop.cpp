@@ -167,12 +167,14 @@ int XStrokeChord(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTab
 int XFillPie(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable, tagTSRect16 boundRect,
              tagTSPoint16 firstRadial, tagTSPoint16 secondRadial, uint8_t arcDirection, tagTSColor backgroundColor,
              tagTSColor foregroundColor, const tagTSBrush* pBrush, short brushBitmapWidth, short brushBitmapHeight,
-             uint8_t brushBitmapBitsPerPixel, const tagTSColorRGB* brushColorTable, const uint8_t* brushBitmapData)
+             uint8_t brushBitmapBitsPerPixel, const tagTSColorRGB* brushColorTable, const uint8_t* brushBitmapData,
+             IXBrushTiles* pPixmapCacheMgr)
 {
     if (!display || !gc || !drawable)
         return 0;
     if (::XCreateTsBrush(display, drawable, gc, pCTable, backgroundColor, foregroundColor, pBrush, brushBitmapWidth,
-                         brushBitmapHeight, brushBitmapBitsPerPixel, brushColorTable, brushBitmapData) != 0) {
+                         brushBitmapHeight, brushBitmapBitsPerPixel, brushColorTable, brushBitmapData,
+                         pPixmapCacheMgr) != 0) {
         XTorvaSessionTrace("XFillPie - create TS brush failed");
         return 2;
     }
@@ -332,7 +334,8 @@ int XFillPath(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable,
               tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSBrush* pBrush,
               short brushBitmapWidth, short brushBitmapHeight, uint8_t brushBitmapBitsPerPixel,
               const tagTSColorRGB* brushColorTable, const uint8_t* brushBitmapData, unsigned short pointCount,
-              const tagTSPoint16* pointList, const uint8_t* typeList, Region clipRegion)
+              const tagTSPoint16* pointList, const uint8_t* typeList, Region clipRegion,
+              IXBrushTiles* pPixmapCacheMgr)
 {
     if (!display || !gc || !drawable || (fillPathMode != 1 && fillPathMode != 2))
         return 0;
@@ -353,13 +356,14 @@ int XFillPath(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable,
         if (box.width && box.height)
             ::XBlt(display, gc, drawable, 0, pCTable, box.x, box.y, short(box.width), short(box.height), 0xF0, 0, 0,
                    foregroundColor, backgroundColor, pBrush, brushBitmapWidth, brushBitmapHeight,
-                   brushBitmapBitsPerPixel, brushBitmapData, 0, 0, 0, brushColorTable, nullptr);
+                   brushBitmapBitsPerPixel, brushBitmapData, 0, 0, 0, brushColorTable, nullptr, pPixmapCacheMgr);
         return 0;
     }
     if (clipRegion)
         XSetRegion(display, gc, clipRegion);
     if (::XCreateTsBrush(display, drawable, gc, pCTable, foregroundColor, backgroundColor, pBrush, brushBitmapWidth,
-                         brushBitmapHeight, brushBitmapBitsPerPixel, brushColorTable, brushBitmapData) != 0) {
+                         brushBitmapHeight, brushBitmapBitsPerPixel, brushColorTable, brushBitmapData,
+                         pPixmapCacheMgr) != 0) {
         XTorvaSessionTrace("XFillPath - create TS brush failed");
         return 3;
     }

@@ -43,12 +43,14 @@ int XStrokeChord(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTab
                  tagTSPoint16 firstRadial, tagTSPoint16 secondRadial, uint8_t arcDirection,
                  tagTSColor backgroundColor, tagTSColor foregroundColor, uint8_t backMixMode, uint8_t rop2,
                  const tagTSPen* pPen);
-// The pie filled with the brush (the GC's arc mode); 0, or 2 when the brush
-// cannot be made.
+// The pie filled with the brush (the GC's arc mode); a brush bitmap deeper
+// than 1 bit takes its tile from pPixmapCacheMgr (the viewer's pixmap
+// cache) when one is given. 0, or 2 when the brush cannot be made.
 int XFillPie(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable, tagTSRect16 boundRect,
              tagTSPoint16 firstRadial, tagTSPoint16 secondRadial, uint8_t arcDirection, tagTSColor backgroundColor,
              tagTSColor foregroundColor, const tagTSBrush* pBrush, short brushBitmapWidth, short brushBitmapHeight,
-             uint8_t brushBitmapBitsPerPixel, const tagTSColorRGB* brushColorTable, const uint8_t* brushBitmapData);
+             uint8_t brushBitmapBitsPerPixel, const tagTSColorRGB* brushColorTable, const uint8_t* brushBitmapData,
+             IXBrushTiles* pPixmapCacheMgr);
 
 // nPoints points of the cubic from (x0, y0) through the controls to
 // (x3, y3), the first the start itself: weights and sums in single
@@ -72,12 +74,14 @@ int XStrokePath(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTabl
                 const uint8_t* typeList);
 // The path filled with the brush made of foregroundColor (its background)
 // and backgroundColor: mode 1 even-odd over all figures within clipRegion,
-// mode 2 winding; other modes nothing. 0, or 3 when the brush cannot be
-// made.
+// mode 2 winding; other modes nothing. A brush bitmap deeper than 1 bit
+// takes its tile from pPixmapCacheMgr when one is given. 0, or 3 when the
+// brush cannot be made.
 int XFillPath(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable, char fillPathMode,
               tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSBrush* pBrush,
               short brushBitmapWidth, short brushBitmapHeight, uint8_t brushBitmapBitsPerPixel,
               const tagTSColorRGB* brushColorTable, const uint8_t* brushBitmapData, unsigned short pointCount,
-              const tagTSPoint16* pointList, const uint8_t* typeList, Region clipRegion);
+              const tagTSPoint16* pointList, const uint8_t* typeList, Region clipRegion,
+              IXBrushTiles* pPixmapCacheMgr);
 
 }  // namespace appshare

@@ -75,8 +75,9 @@ void ModuleDrawFailed(XBaseDrawFailure what, int64_t a, int64_t b, const void* p
 }
 
 // The host's brush colours (set pattern bits in the background colour);
-// drawing colours for 8-, 16- and 24-bit visuals only.
-constexpr tagXBaseModule kModuleXBase = {nullptr, ModuleTrace, ModuleDrawFailed, 1, 1};
+// drawing colours for 8-, 16- and 24-bit visuals only; frames undo their
+// brush.
+constexpr tagXBaseModule kModuleXBase = {nullptr, ModuleTrace, ModuleDrawFailed, 1, 1, 1};
 
 }  // namespace
 

@@ -6,7 +6,6 @@
 #include "appshare/common/AsTrace.h"
 #include "appshare/common/XvImage.h"
 #include "appshare/viewer/XvPixmapCache.h"
-#include "docshare/gdi/x11/XBaseModule.h"
 
 namespace appshare {
 
@@ -47,25 +46,9 @@ int XCreateTsBrush(Display* display, Drawable drawable, GC gc, tagXvPalette* pCT
                    short brushBitmapHeight, uint8_t brushBitmapBitsPerPixel, const tagTSColorRGB* brushColorTable,
                    const uint8_t* brushBitmapData, CXvPixmapCacheMgr* pPixmapCacheMgr)
 {
-    if (!pPixmapCacheMgr || !pBrush || pBrush->style != 4 || brushBitmapBitsPerPixel <= 1)
-        return ::XCreateTsBrush(display, drawable, gc, pCTable, backgroundColor, foregroundColor, pBrush,
-                                brushBitmapWidth, brushBitmapHeight, brushBitmapBitsPerPixel, brushColorTable,
-                                brushBitmapData);
-    const Pixmap tile = pPixmapCacheMgr->CreatePixmap(display, drawable, pCTable, brushBitmapWidth, brushBitmapHeight,
-                                                      brushBitmapBitsPerPixel, backgroundColor, foregroundColor,
-                                                      brushColorTable, brushBitmapData);
-    if (!tile) {
-        XBaseDrawFailed(XvPaletteModule(pCTable), kXBaseBrushPixmap);
-        return 4;
-    }
-    XSetTile(display, gc, tile);
-    XSetFillStyle(display, gc, FillTiled);
-    XSetTSOrigin(display, gc, pBrush->originX, pBrush->originY);
-    XSetForeground(display, gc,
-                   ::XGetColor(display, pCTable, foregroundColor.c1, foregroundColor.c2, foregroundColor.c3));
-    XSetBackground(display, gc,
-                   ::XGetColor(display, pCTable, backgroundColor.c1, backgroundColor.c2, backgroundColor.c3));
-    return 0;
+    return ::XCreateTsBrush(display, drawable, gc, pCTable, backgroundColor, foregroundColor, pBrush,
+                            brushBitmapWidth, brushBitmapHeight, brushBitmapBitsPerPixel, brushColorTable,
+                            brushBitmapData, pPixmapCacheMgr);
 }
 
 int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, tagXvPalette* pCTable, short destLeft,

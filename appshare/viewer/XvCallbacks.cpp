@@ -6,6 +6,7 @@
 #include "appshare/viewer/XvDrawState.h"
 #include "appshare/viewer/XvInput.h"
 #include "appshare/viewer/XvListRequests.h"
+#include "appshare/viewer/XvPixmapCache.h"
 #include "appshare/viewer/XvPointer.h"
 #include "appshare/viewer/XvTextOrders.h"
 #include "docshare/gdi/x11/XRgnFrame.h"
@@ -267,7 +268,8 @@ uint32_t XShadowFrame(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t
     const int rc = XFrameRegion(pXvAsce->dpyOutput, gc, d, pXvAsce->pxTempOutput, &pXvAsce->palDefault,
                                 numOfRectFrame, pRectFrameList, widthVertBorder, heightHorizBorder, rop3,
                                 backgroundColor, foregroundColor, brush, brushBitmapWidth, brushBitmapHeight,
-                                brushBitmapBitsPerPixel, brushColorTable, brushBitmapData, numOfRect, pRectList);
+                                brushBitmapBitsPerPixel, brushColorTable, brushBitmapData, numOfRect, pRectList,
+                                pXvAsce->pPixmapCacheMgr);
     XFreeGC(pXvAsce->dpyOutput, gc);
     if (!bMemoryDC && pRectFrameList && numOfRectFrame > 0) {
         int left = pRectFrameList[0].left, top = pRectFrameList[0].top;

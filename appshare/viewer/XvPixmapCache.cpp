@@ -188,6 +188,14 @@ IXvPixmapCache* CXvPixmapCacheMgr::AllocPixmapCacheObject(int64_t)
     return new (std::nothrow) CXvPixmapMemBlockCache();
 }
 
+Pixmap CXvPixmapCacheMgr::BrushTile(Display* display, Drawable drawable, tagXvPalette* pal, int width, int height,
+                                     int bitsPerPixel, tagTSColor backgroundColor, tagTSColor foregroundColor,
+                                     const tagTSColorRGB* colorTable, const uint8_t* bits)
+{
+    return CreatePixmap(display, drawable, pal, width, height, bitsPerPixel, backgroundColor, foregroundColor,
+                        colorTable, bits);
+}
+
 Pixmap CXvPixmapCacheMgr::CreatePixmap(Display* display, Drawable drawable, tagXvPalette* pCTable, int nWidth,
                                        int nHeight, int nBitsPerPixel, tagTSColor backgroundColor,
                                        tagTSColor foregroundColor, const tagTSColorRGB* pTsClrTable,

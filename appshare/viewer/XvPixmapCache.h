@@ -5,6 +5,7 @@
 // the same; the checksum only spares the byte comparison of most misses.
 #pragma once
 
+#include "docshare/gdi/x11/PenBrush.h"
 #include "docshare/gdi/x11/TsRecords.h"
 #include "docshare/gdi/x11/XTimerBase.h"
 #include "docshare/gdi/x11/XvAsce.h"
@@ -89,11 +90,11 @@ public:
 
 typedef CXhArray<IXvPixmapCache*, 16> CXvPixmapCacheList;
 
-class CXvPixmapCacheMgr {
+class CXvPixmapCacheMgr : public IXBrushTiles {
 public:
     CXvPixmapCacheMgr() = default;
     // Releases the lists' memory; Cleanup frees the entries first.
-    ~CXvPixmapCacheMgr();
+    virtual ~CXvPixmapCacheMgr();
     CXvPixmapCacheMgr(const CXvPixmapCacheMgr&) = delete;
     CXvPixmapCacheMgr& operator=(const CXvPixmapCacheMgr&) = delete;
 
@@ -102,6 +103,10 @@ public:
     Pixmap CreatePixmap(Display* display, Drawable drawable, tagXvPalette* pCTable, int nWidth, int nHeight,
                         int nBitsPerPixel, tagTSColor backgroundColor, tagTSColor foregroundColor,
                         const tagTSColorRGB* pTsClrTable, const uint8_t* lpTsBits);
+    // The X base's brush tiles of bitmaps deeper than 1 bit: CreatePixmap's.
+    Pixmap BrushTile(Display* display, Drawable drawable, tagXvPalette* pal, int width, int height,
+                     int bitsPerPixel, tagTSColor backgroundColor, tagTSColor foregroundColor,
+                     const tagTSColorRGB* colorTable, const uint8_t* bits) override;
     void Cleanup(Display* display);
     // The list for a bits size, its limit through nList.
     CXvPixmapCacheList* GetCacheList(int64_t nSize, int* nList);

@@ -4,6 +4,7 @@
 #include "appshare/common/XFont.h"
 #include "appshare/common/XGop.h"
 #include "appshare/viewer/XvDrawState.h"
+#include "appshare/viewer/XvPixmapCache.h"
 #include "base/OXTrace.h"
 #include "docshare/gdi/x11/XRgnFrame.h"
 
@@ -281,7 +282,7 @@ uint32_t XShadowPath(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t 
     if (drawPathMode == 2 || drawPathMode == 3)
         XFillPath(dpy, gc, d, pal, fillPathMode, foregroundColor, backgroundColor, pBrush, brushBitmapWidth,
                   brushBitmapHeight, brushBitmapBitsPerPixel, brushColorTable, brushBitmapData, pointCount, pointList,
-                  typeList, rgn);
+                  typeList, rgn, pXvAsce->pPixmapCacheMgr);
     else if (drawPathMode != 0 && drawPathMode != 1)
         OX_ASSERT(kUnit, !"path mode");
     XSetRegion(dpy, gc, rgn);
@@ -333,7 +334,7 @@ uint32_t XShadowPie(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t b
         XSetArcMode(dpy, gc, drawPieStyle == 1 ? ArcPieSlice : ArcChord);
         XFillPie(dpy, gc, d, pal, boundRect, firstRadial, secondRadial, arcDirection, backgroundColor,
                  foregroundColor, pBrush, brushBitmapWidth, brushBitmapHeight, brushBitmapBitsPerPixel,
-                 brushColorTable, brushBitmapData);
+                 brushColorTable, brushBitmapData, pXvAsce->pPixmapCacheMgr);
         if (drawPieStyle == 1)
             XStrokePie(dpy, gc, d, pal, boundRect, firstRadial, secondRadial, arcDirection, backgroundColor,
                        foregroundColor, backMixMode, rop2, pen);

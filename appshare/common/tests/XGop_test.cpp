@@ -8,9 +8,11 @@
 #include "appshare/common/tests/ViewerTestSupport.h"
 #include "appshare/common/tests/ViewerX11.h"
 #include "appshare/common/XvImage.h"
+#include "docshare/gdi/tests/XServerIds.h"
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/XRgnFrame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -215,16 +217,16 @@ TEST_F(ArcDrawing, PiesFillWithTheBrushAndPensTakeTheirDashes)
     brush.style = 0;
     brush.color = {255, 0, 0};
     EXPECT_EQ(0, XFillPie(m_dpy, m_gc, m_px, &m_pal, rc, {60, 10}, {110, 60}, 2, {0, 0, 0}, {0, 0, 0}, &brush, 0, 0,
-                          0, nullptr, nullptr));
+                          0, nullptr, nullptr, nullptr));
     EXPECT_TRUE(Drawn(80, 40));
     EXPECT_FALSE(Drawn(40, 80)) << "outside the quarter";
     EXPECT_EQ(2, XFillPie(m_dpy, m_gc, m_px, &m_pal, rc, {60, 10}, {110, 60}, 2, {0, 0, 0}, {0, 0, 0}, nullptr, 0, 0,
-                          0, nullptr, nullptr))
+                          0, nullptr, nullptr, nullptr))
         << "no brush";
     Clear();
     const tagTSRect16 inverted = {110, 10, 10, 110};
     EXPECT_EQ(0, XFillPie(m_dpy, m_gc, m_px, &m_pal, inverted, {60, 10}, {60, 10}, 2, {0, 0, 0}, {0, 0, 0}, &brush,
-                          0, 0, 0, nullptr, nullptr));
+                          0, 0, 0, nullptr, nullptr, nullptr));
     EXPECT_FALSE(Drawn(60, 60) || Drawn(110, 60) || Drawn(5, 5)) << "a rectangle of negative width fills nothing";
 
     // Pen style 3 (dash-dot) with mix mode 2 (opaque) draws double dashes.
@@ -234,6 +236,108 @@ TEST_F(ArcDrawing, PiesFillWithTheBrushAndPensTakeTheirDashes)
     ASSERT_TRUE(XGetGCValues(m_dpy, m_gc, GCLineStyle | GCFunction, &v));
     EXPECT_EQ(LineDoubleDash, v.line_style);
     EXPECT_EQ(GXcopy, v.function) << "rop2 13 is a copy of the pen";
+}
+
+// A store of brush tiles in place of the viewer's pixmap cache: every tile
+// it gives is a 4 x 4 pixmap of one colour, its own until the end.
+class SolidTiles : public IXBrushTiles {
+public:
+    explicit SolidTiles(unsigned long pixel) : m_pixel(pixel) {}
+    Pixmap BrushTile(Display* display, Drawable drawable, tagXvPalette*, int, int, int, tagTSColor, tagTSColor,
+                     const tagTSColorRGB*, const uint8_t*) override
+    {
+        const Pixmap px = XCreatePixmap(display, drawable, 4, 4, 24);
+        GC gc = XCreateGC(display, px, 0, nullptr);
+        XSetForeground(display, gc, m_pixel);
+        XFillRectangle(display, px, gc, 0, 0, 4, 4);
+        XFreeGC(display, gc);
+        m_given.push_back(px);
+        return px;
+    }
+    void Free(Display* display)
+    {
+        for (Pixmap px : m_given)
+            XFreePixmap(display, px);
+    }
+    std::vector<Pixmap> m_given;
+
+private:
+    unsigned long m_pixel;
+};
+
+// A brush bitmap deeper than 1 bit takes its tile from the store the call
+// is given: the frame, both path fills and the pie fill show the store's
+// colour, not the bitmap's. The module's frames undo their brush: the fill
+// solid again and a hatch's stipple freed.
+TEST_F(ArcDrawing, DeepBrushBitmapsComeFromTheStoreGiven)
+{
+    tagXvPalette pal = {};
+    pal.pModule = AsXBaseModule();
+    SolidTiles tiles(0x00FF00);
+    tagTSBrush brush = {};
+    brush.style = 4;
+    const std::vector<uint8_t> red(8 * 8 * 3, 0);  // black, were it read
+    const tagTSRect16 box = {10, 10, 60, 60};
+    const tagTSPoint16 square[5] = {{10, 10}, {60, 10}, {60, 60}, {10, 60}, {10, 10}};
+    const uint8_t types[5] = {6, 2, 2, 2, 3};
+    auto green = [&](int x, int y) {
+        XImage* img = XGetImage(m_dpy, m_px, x, y, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
+        XDestroyImage(img);
+        return p == 0x00FF00;
+    };
+    struct Case {
+        const char* name;
+        std::function<int()> fill;
+        int x, y;
+    } const kCases[] = {
+        {"frame",
+         [&] {
+             return ::XFrameRegion(m_dpy, m_gc, m_px, 0, &pal, 1, &box, 3, 3, 0xF0, {}, {}, &brush, 8, 8, 24,
+                                   nullptr, red.data(), 1, &box, &tiles);
+         },
+         11, 11},
+        {"even-odd path",
+         [&] {
+             return XFillPath(m_dpy, m_gc, m_px, &pal, 1, {}, {}, &brush, 8, 8, 24, nullptr, red.data(), 5, square,
+                              types, nullptr, &tiles);
+         },
+         30, 30},
+        {"winding path",
+         [&] {
+             return XFillPath(m_dpy, m_gc, m_px, &pal, 2, {}, {}, &brush, 8, 8, 24, nullptr, red.data(), 5, square,
+                              types, nullptr, &tiles);
+         },
+         30, 30},
+        {"pie",
+         [&] {
+             return XFillPie(m_dpy, m_gc, m_px, &pal, box, {35, 10}, {35, 10}, 1, {}, {}, &brush, 8, 8, 24, nullptr,
+                             red.data(), &tiles);
+         },
+         35, 35},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        XSetClipMask(m_dpy, m_gc, None);
+        const size_t given = tiles.m_given.size();
+        EXPECT_EQ(0, c.fill());
+        EXPECT_EQ(given + 1, tiles.m_given.size());
+        EXPECT_TRUE(green(c.x, c.y));
+        XGCValues v;
+        ASSERT_TRUE(XGetGCValues(m_dpy, m_gc, GCFillStyle, &v));
+        EXPECT_EQ(FillSolid, v.fill_style) << "the brush undone";
+    }
+    XSetClipMask(m_dpy, m_gc, None);
+    brush.style = 2;
+    brush.hatch = 1;
+    EXPECT_EQ(0, ::XFrameRegion(m_dpy, m_gc, m_px, 0, &pal, 1, &box, 3, 3, 0xF0, {}, {}, &brush, 0, 0, 0, nullptr,
+                                nullptr, 1, &box, &tiles));
+    XGCValues v;
+    ASSERT_TRUE(XGetGCValues(m_dpy, m_gc, GCFillStyle | GCStipple, &v));
+    EXPECT_EQ(FillSolid, v.fill_style);
+    EXPECT_FALSE(PixmapAlive(m_dpy, v.stipple)) << "the hatch's stipple freed";
+    tiles.Free(m_dpy);
 }
 
 // The X base's drawing failures, with the module's palette, in the module
@@ -365,7 +469,7 @@ TEST_F(ArcDrawing, DrawingFailuresInTheModuleTrace)
     XStrokePath(m_dpy, m_gc, m_px, &pal, 1, {}, {}, 13, &pen, 0, 3, points, lines);
     tagTSBrush solid = brushOf(0, 0);
     EXPECT_EQ(0, XFillPath(m_dpy, m_gc, m_px, &pal, 2, {}, {}, &solid, 0, 0, 0, nullptr, nullptr, 3, points, lines,
-                           nullptr));
+                           nullptr, nullptr));
     XAsSetAllocMem(nullptr);
     expected.push_back("XStrokePath - alloc memory for 3 points failed");
     expected.push_back("XFillPath - alloc memory for 3 points failed");
@@ -374,6 +478,33 @@ TEST_F(ArcDrawing, DrawingFailuresInTheModuleTrace)
     for (std::string& line : expected)
         line += "\n";
     EXPECT_EQ(test::ModuleTraceTextsSince(from), expected);
+
+    // Assertions (a palette of no module, so the module trace stays as it
+    // is): a pen style of no line, pen raster operations outside 1-16, and a
+    // frame's step that is no fill (0xCC copies a source, which a frame has
+    // not).
+    const size_t asserted = test::TraceFileTexts("oxlog.log").size();
+    tagXvPalette plain = {};
+    const tagTSPen odd = {9, 1, 0, 0, {}};
+    EXPECT_EQ(1, ::XSetLineAttr(m_dpy, m_gc, &plain, &odd, 1));
+    EXPECT_EQ(GXcopy, ::XGetRop2(0));
+    EXPECT_EQ(GXcopy, ::XGetRop2(17));
+    EXPECT_EQ(GXcopy, ::XGetRop2(13));
+    const tagTSBrush b = brushOf(0, 0);
+    EXPECT_EQ(0, ::XFrameRegion(m_dpy, m_gc, m_px, 0, &plain, 1, &frame, 2, 2, 0xCC, {}, {}, &b, 0, 0, 0, nullptr,
+                                nullptr, 1, &frame));
+    EXPECT_EQ(0, ::XFrameRegion(m_dpy, m_gc, m_px, 0, &plain, 1, &frame, 2, 2, 0x5A, {}, {}, &b, 0, 0, 0, nullptr,
+                                nullptr, 1, &frame));
+    XSetClipMask(m_dpy, m_gc, None);
+    std::vector<std::string> assertions = test::TraceFileTexts("oxlog.log");
+    assertions.erase(assertions.begin(), assertions.begin() + long(std::min(asserted, assertions.size())));
+    auto count = [&](const std::string& file) {
+        return std::count_if(assertions.begin(), assertions.end(), [&](const std::string& a) {
+            return a.find("Assertion (FALSE) failed at file " + file + " line ") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(3, count("PenBrush.cpp")) << "the pen style and two raster operations";
+    EXPECT_EQ(1, count("XRgnFrame.cpp")) << "the copy step of 0xCC only";
 }
 
 }  // namespace

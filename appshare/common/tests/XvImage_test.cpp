@@ -304,7 +304,7 @@ TEST(XvImage, ConvertersTellWhatTheyRefuse)
 {
     const uint8_t bits[8] = {0x80, 0, 0, 0, 0, 0, 0, 0};
     const tagTSColor c = {0, 0, 0};
-    static const tagXBaseModule kNoMemory = {NoMemory, nullptr, nullptr, 0, 0};
+    static const tagXBaseModule kNoMemory = {NoMemory, nullptr, nullptr, 0, 0, 0};
     static const tagTSColorRGB kTable[256] = {};
     for (int depth : {24, 8}) {
         SCOPED_TRACE(depth);

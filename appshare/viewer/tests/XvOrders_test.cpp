@@ -475,6 +475,35 @@ TEST_F(XvOrders, PathsFillByTheirModeAndStrokeWithThePen)
     EXPECT_TRUE(XasIsEmptyUpdateRegion(v.xv.get()));
 }
 
+// A brush bitmap of 16 bits in a frame, a path fill and a pie fill is the
+// pixmap cache's tile, read as 5-5-5 words (0x7C00 pure red) as the blits
+// read it, and found again there by the next order.
+TEST_F(XvOrders, DeepBrushBitmapsOfFramesPathsAndPiesComeFromThePixmapCache)
+{
+    std::vector<uint8_t> bits(8 * 8 * 2);
+    for (size_t i = 0; i < bits.size(); i += 2)
+        bits[i + 1] = 0x7C;
+    TSBrush brush = SolidBrush({0, 0, 0});
+    brush.style = 4;
+    const TSRect16 frame = {10, 10, 50, 40};
+    TSAPI_Frame(&v.host.asce, 0, 0, 1, &frame, 4, 4, 0xF0, {0, 0, 0}, {0, 0, 0}, &brush, 8, 8, 16, nullptr,
+                bits.data(), 1, &kAll);
+    const TSPoint16 points[] = {{70, 10}, {100, 10}, {100, 40}, {70, 40}};
+    const uint8_t types[] = {6, 2, 2, 3};
+    appshare::TSPen pen{};
+    pen.style = 5;
+    for (int8_t mode : {int8_t(1), int8_t(2)})
+        TSAPI_Path(&v.host.asce, 0, 0, 2, 2, mode, {0, 0, 0}, {0, 0, 0}, 13, &pen, 0, &brush, 8, 8, 16, nullptr,
+                   bits.data(), 4, points, types, 1, &kAll);
+    TSAPI_Pie(&v.host.asce, 0, 0, 1, {120, 10, 180, 70}, {150, 0}, {150, 80}, 2, 2, 13, {0, 0, 0}, {0, 0, 0}, &pen,
+              &brush, 8, 8, 16, nullptr, bits.data(), 1, &kAll);
+    v.Deliver();
+    EXPECT_EQ(0xFF0000u, v.OutputPixel(11, 20)) << "frame";
+    EXPECT_EQ(0xFF0000u, v.OutputPixel(85, 25)) << "path";
+    EXPECT_EQ(0xFF0000u, v.OutputPixel(165, 40)) << "pie";
+    EXPECT_EQ(1, v.xv->pPixmapCacheMgr->m_smallPixmap.GetCount());
+}
+
 // 16-bit bitmaps are 5-5-5 words; a bitmap drawn again comes from the
 // pixmap cache.
 TEST_F(XvOrders, SixteenBitBlitsAreFiveFiveFiveAndCached)

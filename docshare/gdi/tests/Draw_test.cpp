@@ -287,9 +287,11 @@ TEST_F(Draw, PathFill)
     Compare("pathfill");
 }
 
-// A brush's stipple is handed to the GC and released at once, so a set-up
-// that is never undone leaves nothing on the server; a bitmap pattern of
-// depth 1 without a colour table takes the two colours given.
+// A brush's stipple stays the set-up's until the undo frees it; the frame
+// and the round rectangle, whose set-ups stay in the GC, let it go when
+// done; a set-up that fails leaves a solid fill, so that its undo frees no
+// stipple of before; a bitmap pattern of depth 1 without a colour table
+// takes the two colours given.
 TEST_F(Draw, BrushSetUpsLeaveNoPixmapBehind)
 {
     GC gc = m_target->gc;
@@ -308,13 +310,39 @@ TEST_F(Draw, BrushSetUpsLeaveNoPixmapBehind)
             << int(c.style);
         XGCValues v;
         ASSERT_TRUE(XGetGCValues(m_dpy, gc, GCStipple | GCForeground | GCBackground, &v));
-        EXPECT_FALSE(PixmapAlive(m_dpy, v.stipple)) << int(c.style);
+        EXPECT_TRUE(PixmapAlive(m_dpy, v.stipple)) << int(c.style);
         if (c.style == 4) {
             EXPECT_EQ(v.foreground, Pixel(255, 0, 0));
             EXPECT_EQ(v.background, Pixel(0, 0, 255));
         }
         XDestroyTsBrush(m_dpy, gc, &brush, c.bpp);
+        EXPECT_FALSE(PixmapAlive(m_dpy, v.stipple)) << int(c.style);
     }
+    tagTSBrush hatch = {0, 0, 2, 1, {0, 255, 0}, {0}};
+    const tagTSRect16 frame[] = {{20, 20, 60, 60}};
+    auto stippleLetGo = [&] {
+        XGCValues v;
+        return XGetGCValues(m_dpy, gc, GCStipple | GCFillStyle, &v) && v.fill_style == FillOpaqueStippled &&
+               !PixmapAlive(m_dpy, v.stipple);
+    };
+    EXPECT_EQ(XFrameRegion(m_dpy, gc, m_px, 0, pal, 1, frame, 2, 3, 0xF0, bg, fg, &hatch, 0, 0, 0, nullptr, nullptr,
+                           1, frame),
+              0);
+    EXPECT_TRUE(stippleLetGo()) << "frame";
+    XRoundRect(m_target, 1, 0, 0, bg, fg, 13, nullptr, 0, &hatch, 0, 0, 0, nullptr, nullptr, 20, 20, 60, 60, 8, 8);
+    EXPECT_TRUE(stippleLetGo()) << "round rectangle";
+    // An unknown hatch: no stipple set up, none freed by its undo (the
+    // server would refuse a second free of the one let go).
+    hatch.hatch = 9;
+    EXPECT_EQ(XCreateTsBrush(m_dpy, m_px, gc, pal, bg, fg, &hatch, 0, 0, 0, nullptr, nullptr), 2);
+    XGCValues after;
+    ASSERT_TRUE(XGetGCValues(m_dpy, gc, GCFillStyle, &after));
+    EXPECT_EQ(after.fill_style, FillSolid);
+    EXPECT_TRUE(ServerAnswers(m_dpy, [&] {
+        XDestroyTsBrush(m_dpy, gc, &hatch, 0);
+        XSync(m_dpy, False);
+        return true;
+    }));
 }
 
 // Undoing a brush puts back the solid fill only for the styles whose set-up

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "docshare/gdi/tests/XServerIds.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/PDDrawApp.h"
 #include "docshare/gdi/x11/XvAsce.h"
@@ -186,45 +187,6 @@ typedef GdiX11FixtureT<24> GdiX11Fixture24;
 typedef GdiX11FixtureT<16> GdiX11Fixture16;
 typedef GdiX11FixtureT<15> GdiX11Fixture15;
 typedef GdiX11FixtureT<8> GdiX11Fixture8;
-
-// Whether the server answers the requests fnAsk makes without an error
-// (and fnAsk itself answers true).
-template <typename Ask>
-bool ServerAnswers(Display* dpy, Ask fnAsk)
-{
-    static bool s_bError;
-    s_bError = false;
-    XSync(dpy, False);
-    XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) {
-        s_bError = true;
-        return 0;
-    });
-    const bool ok = fnAsk();
-    XSync(dpy, False);
-    XSetErrorHandler(old);
-    return ok && !s_bError;
-}
-
-// Whether an id names a pixmap the server still holds.
-inline bool PixmapAlive(Display* dpy, Pixmap px)
-{
-    return ServerAnswers(dpy, [&] {
-        Window root;
-        int x, y;
-        unsigned w, h, border, depth;
-        return XGetGeometry(dpy, px, &root, &x, &y, &w, &h, &border, &depth) != 0;
-    });
-}
-
-// Whether an id names a colour map the server still holds.
-inline bool ColormapAlive(Display* dpy, Colormap cmap)
-{
-    return ServerAnswers(dpy, [&] {
-        XColor xc = {};
-        XQueryColor(dpy, cmap, &xc);
-        return true;
-    });
-}
 
 // Runs a shell command with Debian's tools first on the path; its exit
 // status, output in *pOut.

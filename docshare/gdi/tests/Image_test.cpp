@@ -278,7 +278,7 @@ TEST_F(GdiX11Fixture15, UnsupportedPairsAreErrors)
     // Bits enough for two rows of a picture 0x8000 pixels wide.
     std::vector<uint8_t> bits(size_t(0x8000) * 4 * 2, 0x55);
     // A palette whose module has no memory to give.
-    static const tagXBaseModule kNoMemory = {NoMemory, nullptr, nullptr, 0, 0};
+    static const tagXBaseModule kNoMemory = {NoMemory, nullptr, nullptr, 0, 0, 0};
     tagXvPalette noMemory = stru_XvAsce.palDefault;
     noMemory.pModule = &kNoMemory;
     const tagTSColorRGB table[256] = {};

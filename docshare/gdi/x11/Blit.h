@@ -50,7 +50,7 @@ int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, ta
          tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSBrush* brush, short brushBitmapWidth,
          short brushBitmapHeight, uint8_t brushBitmapBitsPerPixel, const uint8_t* brushBitmapData,
          short bitmapWidth, short bitmapHeight, uint8_t bitmapBitsPerPixel, const tagTSColorRGB* colorTable,
-         const uint8_t* bitmapData);
+         const uint8_t* bitmapData, IXBrushTiles* pPixmapCacheMgr = nullptr);
 // Always a source copy into the context's output pixmap, scaled when the
 // sizes differ. 1, or 0 when the DIB cannot be drawn.
 int StretchDIBits(HDC hDC, int XDest, int YDest, int nDestWidth, int nDestHeight, int XSrc, int YSrc,

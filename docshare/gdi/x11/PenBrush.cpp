@@ -20,14 +20,20 @@ Pixmap MakeStipple(Display* dpy, Drawable d, const uint8_t* rows)
     return XCreateBitmapFromData(dpy, d, reinterpret_cast<const char*>(rows), 8, 8);
 }
 
-// The GC keeps the stipple alive on the server, so the pixmap's id is
-// released at once and nothing is left for the undo to free.
+// The stipple stays the set-up's: the undo reads it back from the GC and
+// frees it. A set-up that fails without one leaves the GC's fill solid, so
+// that no undo frees a stipple of before.
 void SetStipple(Display* dpy, GC gc, Pixmap stipple, int fillStyle, const tagTSBrush* brush)
 {
     XSetStipple(dpy, gc, stipple);
     XSetFillStyle(dpy, gc, fillStyle);
     XSetTSOrigin(dpy, gc, brush->originX, brush->originY);
-    XFreePixmap(dpy, stipple);
+}
+
+// Whether the brush's set-up puts a stipple of its own in the GC.
+bool MakesStipple(const tagTSBrush* brush, uint8_t bitsPerPixel)
+{
+    return brush && ((brush->style >= 1 && brush->style <= 3) || (brush->style == 4 && bitsPerPixel <= 1));
 }
 
 // The module whose palette the operation draws with, told of its failures.
@@ -60,8 +66,10 @@ unsigned long PixelOf(Display* dpy, tagXvPalette* pal, tagTSColorRGB c)
 
 int XGetRop2(uint8_t rop2)
 {
-    if (rop2 < 1 || rop2 > 16)
+    if (rop2 < 1 || rop2 > 16) {
+        OXAssert("FALSE", kUnit, __LINE__);
         return GXcopy;
+    }
     const int v = rop2 - 1;
     return ((v & 1) << 3) | ((v & 2) << 1) | ((v & 4) >> 1) | ((v & 8) >> 3);
 }
@@ -95,6 +103,7 @@ int XSetLineAttr(Display* display, GC gc, tagXvPalette* pal, const tagTSPen* pen
         return 0;
     default:
         Failed(pal, kXBasePenStyle, pen->style);
+        OXAssert("FALSE", kUnit, __LINE__);
         return 1;
     }
     XSetLineAttributes(display, gc, pen->width, dashKind, CapRound, JoinRound);
@@ -104,7 +113,7 @@ int XSetLineAttr(Display* display, GC gc, tagXvPalette* pal, const tagTSPen* pen
 int XCreateTsBrush(Display* display, Drawable drawable, GC gc, tagXvPalette* pal, tagTSColor backgroundColor,
                    tagTSColor foregroundColor, const tagTSBrush* brush, short brushBitmapWidth,
                    short brushBitmapHeight, uint8_t brushBitmapBitsPerPixel, const tagTSColorRGB* brushColorTable,
-                   const uint8_t* brushBitmapData)
+                   const uint8_t* brushBitmapData, IXBrushTiles* pPixmapCacheMgr)
 {
     if (!brush)
         return -1;
@@ -117,6 +126,7 @@ int XCreateTsBrush(Display* display, Drawable drawable, GC gc, tagXvPalette* pal
         Pixmap stipple = MakeStipple(display, drawable, g_NullPattern.bits);
         if (!stipple) {
             Failed(pal, kXBaseBrushNullStipple);
+            XSetFillStyle(display, gc, FillSolid);
             return 1;
         }
         SetStipple(display, gc, stipple, FillStippled, brush);
@@ -126,6 +136,7 @@ int XCreateTsBrush(Display* display, Drawable drawable, GC gc, tagXvPalette* pal
         if (brush->hatch > 5) {
             Failed(pal, kXBaseBrushHatch, brush->hatch);
             OXAssert("FALSE", kUnit, __LINE__);
+            XSetFillStyle(display, gc, FillSolid);
             return 2;
         }
         Pixmap stipple = MakeStipple(display, drawable, g_HatchPattern[brush->hatch].bits);
@@ -174,6 +185,7 @@ int XCreateTsBrush(Display* display, Drawable drawable, GC gc, tagXvPalette* pal
             Pixmap bitmap = 0;
             if (XBitmapFromDIB(display, drawable, brushBitmapWidth, brushBitmapHeight, brushBitmapData, &bitmap)) {
                 Failed(pal, kXBaseBrushBitmap);
+                XSetFillStyle(display, gc, FillSolid);
                 return 3;
             }
             SetStipple(display, gc, bitmap, FillOpaqueStippled, brush);
@@ -188,6 +200,24 @@ int XCreateTsBrush(Display* display, Drawable drawable, GC gc, tagXvPalette* pal
                 XSetForeground(display, gc, PixelOf(display, pal, brushColorTable[1]));
                 XSetBackground(display, gc, PixelOf(display, pal, brushColorTable[0]));
             }
+            return 0;
+        }
+        if (pPixmapCacheMgr) {
+            // The cache's tile, read in the cache's colours; it stays the
+            // cache's.
+            const Pixmap tile = pPixmapCacheMgr->BrushTile(display, drawable, pal, brushBitmapWidth,
+                                                           brushBitmapHeight, brushBitmapBitsPerPixel,
+                                                           backgroundColor, foregroundColor, brushColorTable,
+                                                           brushBitmapData);
+            if (!tile) {
+                Failed(pal, kXBaseBrushPixmap);
+                return 4;
+            }
+            XSetTile(display, gc, tile);
+            XSetFillStyle(display, gc, FillTiled);
+            XSetTSOrigin(display, gc, brush->originX, brush->originY);
+            XSetForeground(display, gc, PixelOf(display, pal, foregroundColor));
+            XSetBackground(display, gc, PixelOf(display, pal, backgroundColor));
             return 0;
         }
         XImage* image = nullptr;
@@ -215,11 +245,30 @@ int XCreateTsBrush(Display* display, Drawable drawable, GC gc, tagXvPalette* pal
     }
 }
 
-int XDestroyTsBrush(Display* display, GC gc, const tagTSBrush* brush, uint8_t)
+int XReleaseTsBrushBitmap(Display* display, GC gc, const tagTSBrush* brush, uint8_t nBitsPerPixel)
 {
-    // Only the styles whose set-up changed the fill style are undone.
-    if (brush && brush->style >= 1 && brush->style <= 4)
-        XSetFillStyle(display, gc, FillSolid);
+    if (!display || !gc || !MakesStipple(brush, nBitsPerPixel))
+        return 0;
+    // Only a stipple the set-up put in the GC: a set-up that fell back to a
+    // solid fill left the GC's stipple of before, freed already.
+    XGCValues values;
+    if (!XGetGCValues(display, gc, GCFillStyle | GCStipple, &values) ||
+        (values.fill_style != FillStippled && values.fill_style != FillOpaqueStippled) || values.stipple == 0 ||
+        values.stipple == ~Pixmap(0))
+        return 0;
+    XFreePixmap(display, values.stipple);
+    return 0;
+}
+
+int XDestroyTsBrush(Display* display, GC gc, const tagTSBrush* brush, uint8_t nBitsPerPixel)
+{
+    // Only the styles whose set-up changed the fill style are undone; a
+    // deeper brush bitmap's tile is let go at the set-up or stays the
+    // cache's.
+    if (!brush || brush->style < 1 || brush->style > 4)
+        return 0;
+    XReleaseTsBrushBitmap(display, gc, brush, nBitsPerPixel);
+    XSetFillStyle(display, gc, FillSolid);
     return 0;
 }
 

@@ -52,6 +52,10 @@ struct tagXBaseModule {
     // depth"), asserted and draws with pixel 0. 0 keeps the document's,
     // which also composes depths 15 and 32 from the visual's masks.
     int bViewerDepthsOnly;
+    // The sharing viewer's frames undo their brush (XDestroyTsBrush) when
+    // done. 0 keeps the document's: the set-up stays in the GC (its
+    // stipple let go).
+    int bFrameUndoesBrush;
 };
 
 // The module's answers, the defaults for a null module.

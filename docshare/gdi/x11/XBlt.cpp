@@ -74,7 +74,7 @@ int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, ta
          tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSBrush* brush, short brushBitmapWidth,
          short brushBitmapHeight, uint8_t brushBitmapBitsPerPixel, const uint8_t* brushBitmapData,
          short bitmapWidth, short bitmapHeight, uint8_t bitmapBitsPerPixel, const tagTSColorRGB* colorTable,
-         const uint8_t* bitmapData)
+         const uint8_t* bitmapData, IXBrushTiles* pPixmapCacheMgr)
 {
     const tagXRopTable& row = g_RopTable[rop3];
     if (row.nRops == 0 || !display || !gc)
@@ -98,7 +98,7 @@ int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, ta
         if (ok && !brushSet && Uses(step, XROP_P)) {
             ok = XCreateTsBrush(display, drawable, gc, pal, backgroundColor, foregroundColor, brush,
                                 brushBitmapWidth, brushBitmapHeight, brushBitmapBitsPerPixel, colorTable,
-                                brushBitmapData) == 0;
+                                brushBitmapData, pPixmapCacheMgr) == 0;
             brushSet = ok;
             if (!ok)
                 XBaseDrawFailed(module, kXBaseBltBrush);

@@ -234,6 +234,8 @@ void XRoundRect(tagXvAsce* pXvAsce, uint8_t backMixMode, char, char, tagTSColor 
     }
     if (eh < H)
         fillRect(left + 1, top + (eh + 1) / 2, W - 2, H - eh - 1);
+    // The set-up stays in the GC; its stipple needs no id of its own.
+    XReleaseTsBrushBitmap(dpy, gc, brush, brushBitmapBitsPerPixel);
 
     if (!pen)
         return;

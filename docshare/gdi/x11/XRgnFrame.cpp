@@ -1,9 +1,16 @@
 #include "docshare/gdi/x11/XRgnFrame.h"
 
+#include "base/OXTrace.h"
 #include "docshare/gdi/x11/Blit.h"
 
 #include <algorithm>
 #include <cstdlib>
+
+namespace {
+
+constexpr char kFrameUnit[] = "XRgnFrame.cpp";
+
+}  // namespace
 
 Region AS_MakeRgnData(short n, const tagTSRect16* rects, int* flag)
 {
@@ -52,7 +59,8 @@ int XFrameRegion(Display* display, GC gc, Drawable d, Drawable resultDrawable, t
                  short heightHorizBorder, uint8_t rop3, tagTSColor backgroundColor, tagTSColor foregroundColor,
                  const tagTSBrush* brush, short brushBitmapWidth, short brushBitmapHeight,
                  uint8_t brushBitmapBitsPerPixel, const tagTSColorRGB* brushColorTable,
-                 const uint8_t* brushBitmapData, short numOfRect, const tagTSRect16* pRectList)
+                 const uint8_t* brushBitmapData, short numOfRect, const tagTSRect16* pRectList,
+                 IXBrushTiles* pPixmapCacheMgr)
 {
     if (numOfFrameRect <= 0 || !pFrameRectList) {
         XBaseDrawFailed(XvPaletteModule(pal), kXBaseFrameList, numOfFrameRect, 0, pFrameRectList);
@@ -91,19 +99,28 @@ int XFrameRegion(Display* display, GC gc, Drawable d, Drawable resultDrawable, t
         XIntersectRegion(R, C, C);
         XSetRegion(display, gc, C);
         if (XCreateTsBrush(display, d, gc, pal, backgroundColor, foregroundColor, brush, brushBitmapWidth,
-                           brushBitmapHeight, brushBitmapBitsPerPixel, brushColorTable, brushBitmapData) != 0) {
+                           brushBitmapHeight, brushBitmapBitsPerPixel, brushColorTable, brushBitmapData,
+                           pPixmapCacheMgr) != 0) {
             XBaseDrawFailed(XvPaletteModule(pal), kXBaseFrameBrush);
         } else {
             const tagXRopTable& row = g_RopTable[rop3];
             for (int i = 0; i < row.nRops; ++i) {
                 const tagXRop& step = row.pRops[i];
                 XSetFunction(display, gc, step.xrop2);
-                if (step.xfunc != XROP_FILL)
+                if (step.xfunc != XROP_FILL) {
+                    // A frame has no source: only fills draw.
+                    OXAssert("FALSE", kFrameUnit, __LINE__);
                     continue;
+                }
                 const Drawable to = step.dest == XROP_D ? d : (step.dest == XROP_T ? resultDrawable : 0);
                 if (to && box.width && box.height)
                     XFillRectangle(display, to, gc, box.x, box.y, box.width, box.height);
             }
+            const tagXBaseModule* module = XvPaletteModule(pal);
+            if (module && module->bFrameUndoesBrush)
+                XDestroyTsBrush(display, gc, brush, brushBitmapBitsPerPixel);
+            else
+                XReleaseTsBrushBitmap(display, gc, brush, brushBitmapBitsPerPixel);
         }
     }
     if (C)

@@ -29,7 +29,7 @@ void DocTrace(const char* text)
 }
 
 // The document module's drawing failures are not traced.
-constexpr tagXBaseModule kDocXBase = {DocAlloc, DocTrace, nullptr, 0, 0};
+constexpr tagXBaseModule kDocXBase = {DocAlloc, DocTrace, nullptr, 0, 0, 0};
 
 // The output target before XvInitialize and as it begins: empty, its
 // palette the document module's.
