@@ -105,16 +105,18 @@ namespace {
 
 enum class ArcKind { Arc, Pie, Chord };
 
-bool HasArea(const tagTSRect16& r)
+// A rectangle of negative width or height would be a huge arc as an X size;
+// one of no width or height is a flat one.
+bool Inverted(const tagTSRect16& r)
 {
-    return r.right > r.left && r.bottom > r.top;
+    return r.right < r.left || r.bottom < r.top;
 }
 
 int StrokeArc(ArcKind kind, Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable, tagTSRect16 rc,
               tagTSPoint16 first, tagTSPoint16 second, uint8_t arcDirection, tagTSColor bg, tagTSColor fg,
               uint8_t backMixMode, uint8_t rop2, const tagTSPen* pPen)
 {
-    if (!display || !gc || !drawable || !pPen || pPen->style == 5 || !HasArea(rc))
+    if (!display || !gc || !drawable || !pPen || pPen->style == 5 || Inverted(rc))
         return 0;
     XSetForeground(display, gc, ::XGetColor(display, pCTable, fg.c1, fg.c2, fg.c3));
     XSetBackground(display, gc, ::XGetColor(display, pCTable, bg.c1, bg.c2, bg.c3));
@@ -178,7 +180,7 @@ int XFillPie(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable, 
         XTorvaSessionTrace("XFillPie - create TS brush failed");
         return 2;
     }
-    if (HasArea(boundRect)) {
+    if (!Inverted(boundRect)) {
         int start = 0, extent = 0;
         XCalcArcAngles(boundRect.left, boundRect.top, boundRect.right, boundRect.bottom, firstRadial.x,
                        firstRadial.y, secondRadial.x, secondRadial.y, arcDirection, &start, &extent);

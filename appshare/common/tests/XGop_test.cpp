@@ -203,11 +203,24 @@ TEST_F(ArcDrawing, ArcsRunTheirDirectionAndANullPenDrawsNothing)
     const tagTSPen null = {5, 1, 0, 0, {255, 255, 255}};
     XStrokeArc(m_dpy, m_gc, m_px, &m_pal, rc, up, up, 1, {0, 0, 0}, {255, 255, 255}, 1, 13, &null);
     XStrokePie(m_dpy, m_gc, m_px, &m_pal, rc, up, right, 1, {0, 0, 0}, {255, 255, 255}, 1, 13, &null);
-    const tagTSRect16 flat = {10, 60, 110, 60};
-    XStrokeChord(m_dpy, m_gc, m_px, &m_pal, flat, {10, 60}, {110, 60}, 1, {0, 0, 0}, {255, 255, 255}, 1, 13, &pen);
-    EXPECT_FALSE(Drawn(60, 60) || Drawn(60, 11) || Drawn(109, 60)) << "null pens and a flat rectangle draw nothing";
+    EXPECT_FALSE(Drawn(60, 60) || Drawn(60, 11) || Drawn(109, 60)) << "null pens draw nothing";
     XStrokePie(m_dpy, m_gc, m_px, &m_pal, rc, up, right, 2, {0, 0, 0}, {255, 255, 255}, 1, 13, &pen);
     EXPECT_TRUE(Drawn(60, 35) && Drawn(85, 60)) << "the pie's radii";
+    // A rectangle without width or height still gives a pie its radii and
+    // a chord its chord; one of negative height gives nothing.
+    Clear();
+    const tagTSRect16 point = {60, 60, 60, 60};
+    XStrokePie(m_dpy, m_gc, m_px, &m_pal, point, up, right, 2, {0, 0, 0}, {255, 255, 255}, 1, 13, &pen);
+    EXPECT_TRUE(Drawn(60, 35) && Drawn(85, 60)) << "the radii of a pie without size";
+    const tagTSRect16 flat = {10, 100, 110, 100};
+    XStrokeChord(m_dpy, m_gc, m_px, &m_pal, flat, {10, 100}, {110, 100}, 1, {0, 0, 0}, {255, 255, 255}, 1, 13,
+                 &pen);
+    EXPECT_TRUE(Drawn(30, 100)) << "the chord of a flat rectangle";
+    Clear();
+    const tagTSRect16 upsideDown = {10, 110, 110, 10};
+    XStrokePie(m_dpy, m_gc, m_px, &m_pal, upsideDown, up, right, 2, {0, 0, 0}, {255, 255, 255}, 1, 13, &pen);
+    XStrokeChord(m_dpy, m_gc, m_px, &m_pal, upsideDown, up, right, 2, {0, 0, 0}, {255, 255, 255}, 1, 13, &pen);
+    EXPECT_FALSE(Drawn(60, 35) || Drawn(85, 60) || Drawn(85, 35)) << "an inverted rectangle draws nothing";
 }
 
 TEST_F(ArcDrawing, PiesFillWithTheBrushAndPensTakeTheirDashes)
