@@ -135,6 +135,23 @@ TEST_F(XFontServer, FacesAreFoundByCaseInTheTableAndWithoutItInTheCache)
     EXPECT_STREQ("Times New Roman", m_cache.xItems[0].tsFontname);
 }
 
+// A cache limit above the 32 items the cache holds keeps to 32, the
+// oldest going first; a limit below 1 loads no font at all.
+TEST_F(XFontServer, CacheLimitsOutsideItsItemsKeepToThem)
+{
+    const FontRecord courier = Font("Courier", -12, 400);
+    m_cache.nMaxItem = 40;
+    for (unsigned long flags = 0; flags < 34; ++flags)
+        ASSERT_NE(nullptr, XMatchFont(m_dpy, flags, &courier.attr, &m_cache)) << flags;
+    EXPECT_EQ(32, m_cache.nUsed);
+    EXPECT_EQ(2u, m_cache.xItems[0].tsTextFlags) << "flags 0 and 1 went first";
+    EXPECT_EQ(33u, m_cache.xItems[31].tsTextFlags);
+    XFreeFontCache(m_dpy, &m_cache);
+    m_cache.nMaxItem = 0;
+    EXPECT_EQ(nullptr, XMatchFont(m_dpy, 0, &courier.attr, &m_cache));
+    EXPECT_EQ(0, m_cache.nUsed);
+}
+
 // The byte 0xE9 of a sharing text, read into 16 bits and back, draws what
 // Xlib draws for 0xE9 (e acute) in the same font.
 TEST_F(XFontServer, ByteE9DrawsEAcute)

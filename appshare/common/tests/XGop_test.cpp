@@ -459,6 +459,9 @@ TEST_F(ArcDrawing, DrawingFailuresInTheModuleTrace)
              return XStrokePath(m_dpy, m_gc, m_px, &pal, 1, {}, {}, 13, &pen, 0, 3, points, types);
          },
          0, {"XCalcPolygonPoints - unknow path type 8", "XCalcPolygonPoints - unknow path type 8"}},
+        {"no brush",
+         [&] { return ::XCreateTsBrush(m_dpy, m_px, m_gc, &pal, {}, {}, nullptr, 0, 0, 0, nullptr, nullptr); }, -1,
+         {}},
         {"no palette module",
          [&] {
              tagXvPalette plain = {};

@@ -165,6 +165,15 @@ TEST_F(XGdi, DeepBrushBitmapsComeFromThePixmapCache)
     EXPECT_EQ(0x00FF00u, Pixel(img, 3, 0));
     XDestroyImage(img);
     cache.Cleanup(m_dpy);
+    // Without a cache the source is a pixmap of the blit's own, drawn and
+    // let go.
+    EXPECT_EQ(0, XBlt(m_dpy, m_gc, m_px, 0, &m_pal, 20, 20, 8, 8, 0xCC, 0, 0, {}, {}, nullptr, 0, 0, 0, nullptr, 8, 8,
+                      24, nullptr, bits.data(), nullptr));
+    img = XGetImage(m_dpy, m_px, 20, 20, 8, 8, AllPlanes, ZPixmap);
+    ASSERT_NE(nullptr, img);
+    EXPECT_EQ(0xFF0000u, Pixel(img, 3, 7));
+    EXPECT_EQ(0x00FF00u, Pixel(img, 3, 0));
+    XDestroyImage(img);
 }
 
 // A code's steps in the host's own sequence: 0x17 (SSPxDSxaxn) leaves the
