@@ -331,18 +331,25 @@ TEST_F(Draw, BrushSetUpsLeaveNoPixmapBehind)
     EXPECT_TRUE(stippleLetGo()) << "frame";
     XRoundRect(m_target, 1, 0, 0, bg, fg, 13, nullptr, 0, &hatch, 0, 0, 0, nullptr, nullptr, 20, 20, 60, 60, 8, 8);
     EXPECT_TRUE(stippleLetGo()) << "round rectangle";
-    // An unknown hatch: no stipple set up, none freed by its undo (the
-    // server would refuse a second free of the one let go).
-    hatch.hatch = 9;
-    EXPECT_EQ(XCreateTsBrush(m_dpy, m_px, gc, pal, bg, fg, &hatch, 0, 0, 0, nullptr, nullptr), 2);
+    // A 1-bit brush bitmap refused: no stipple set up, none freed by its
+    // undo (the server would refuse a second free of the one let go).
+    tagTSBrush bitmap = {0, 0, 4, 0, {0, 255, 0}, {0}};
+    EXPECT_EQ(XCreateTsBrush(m_dpy, m_px, gc, pal, bg, fg, &bitmap, 8, 8, 1, nullptr, nullptr), 3);
     XGCValues after;
     ASSERT_TRUE(XGetGCValues(m_dpy, gc, GCFillStyle, &after));
     EXPECT_EQ(after.fill_style, FillSolid);
     EXPECT_TRUE(ServerAnswers(m_dpy, [&] {
-        XDestroyTsBrush(m_dpy, gc, &hatch, 0);
+        XDestroyTsBrush(m_dpy, gc, &bitmap, 1);
         XSync(m_dpy, False);
         return true;
     }));
+    // An unknown hatch sets nothing: the GC keeps the solid fill.
+    hatch.hatch = 9;
+    XSetForeground(m_dpy, gc, Pixel(1, 2, 3));
+    EXPECT_EQ(XCreateTsBrush(m_dpy, m_px, gc, pal, bg, fg, &hatch, 0, 0, 0, nullptr, nullptr), 2);
+    ASSERT_TRUE(XGetGCValues(m_dpy, gc, GCFillStyle | GCForeground, &after));
+    EXPECT_EQ(after.fill_style, FillSolid);
+    EXPECT_EQ(after.foreground, Pixel(1, 2, 3));
 }
 
 // Undoing a brush puts back the solid fill only for the styles whose set-up

@@ -21,8 +21,8 @@ Pixmap MakeStipple(Display* dpy, Drawable d, const uint8_t* rows)
 }
 
 // The stipple stays the set-up's: the undo reads it back from the GC and
-// frees it. A set-up that fails without one leaves the GC's fill solid, so
-// that no undo frees a stipple of before.
+// frees it. A set-up whose bitmap is refused leaves the GC's fill solid, so
+// that no undo frees a stipple of before; an unknown hatch sets nothing.
 void SetStipple(Display* dpy, GC gc, Pixmap stipple, int fillStyle, const tagTSBrush* brush)
 {
     XSetStipple(dpy, gc, stipple);
@@ -136,7 +136,6 @@ int XCreateTsBrush(Display* display, Drawable drawable, GC gc, tagXvPalette* pal
         if (brush->hatch > 5) {
             Failed(pal, kXBaseBrushHatch, brush->hatch);
             OXAssert("FALSE", kUnit, __LINE__);
-            XSetFillStyle(display, gc, FillSolid);
             return 2;
         }
         Pixmap stipple = MakeStipple(display, drawable, g_HatchPattern[brush->hatch].bits);
