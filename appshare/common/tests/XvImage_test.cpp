@@ -470,6 +470,12 @@ TEST(XvImage, XBitmapsAndThreeByteImages)
     const size_t from = test::ModuleTraceTexts().size();
     EXPECT_EQ(1, appshare::XBitmapFromDIB(dpy, root, 0, 2, mono, &p));
     EXPECT_TRUE(test::ModuleTraceHas("XBitmapFromDIB invalid DIB info bitmapWidth=0 bitmapHeight=2", from));
+    // No bits, or a side past X's 16 bits: refused as well (the bits told
+    // as given or not, not by their address).
+    EXPECT_EQ(1, appshare::XBitmapFromDIB(dpy, root, 2, 2, nullptr, &p));
+    EXPECT_TRUE(test::ModuleTraceHas("bitmapWidth=2 bitmapHeight=2, bitmapData=0", from));
+    EXPECT_EQ(1, appshare::XBitmapFromDIB(dpy, root, 0x8000, 1, mono, &p));
+    EXPECT_TRUE(test::ModuleTraceHas("bitmapWidth=32768 bitmapHeight=1, bitmapData=1", from));
 
     static tagXvPalette pal;
     const uint8_t bits[8] = {0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60, 0};  // bottom row, then top
