@@ -91,7 +91,7 @@ uint8_t Channel(unsigned long pixel, unsigned long mask)
 
 }  // namespace
 
-uint8_t* XvImageToRGB24(const tagXvDrawState* pXvAsce, XImage* image)
+uint8_t* XvImageToRGB24(const tagXvAsce* pXvAsce, XImage* image)
 {
     uint8_t* out = convert_XImage_to_RGB24(image);
     // Images of pixmaps carry no masks: the module's visual has them.
@@ -174,7 +174,7 @@ void CRGBDump::HandlePFWCmd(int cmd, long lParam, unsigned wParam)
     XTorvaSessionTrace("CRGBDump::HandlePFWCmd() nViewWidth = %d,nViewHeight = %d", m_nViewWidth, m_nViewHeight);
 }
 
-int CRGBDump::Initialize(tagXvDrawState* pXvAsce, int width, int height, int depth)
+int CRGBDump::Initialize(tagXvAsce* pXvAsce, int width, int height, int depth)
 {
     Release();
     XTorvaSessionTrace("CRGBDump::Initialize() nWidth = %d,nHeight = %d,nDepth = %d", width, height, depth);
@@ -223,7 +223,7 @@ void CRGBDump::FillReset(int x, int y, int w, int h)
     }
 }
 
-int CRGBDump::BitmapInit(tagXvDrawState* pXvAsce)
+int CRGBDump::BitmapInit(tagXvAsce* pXvAsce)
 {
     if (!m_pBitmap || m_bResize == 1)
         return 0;
@@ -235,19 +235,19 @@ int CRGBDump::BitmapInit(tagXvDrawState* pXvAsce)
     return 0;
 }
 
-int CRGBDump::RegionInit(tagXvDrawState* pXvAsce, int x, int y, int w, int h)
+int CRGBDump::RegionInit(tagXvAsce* pXvAsce, int x, int y, int w, int h)
 {
     BitmapBlt(pXvAsce, x, y, w, h);
     return BitmapDump(pXvAsce, 0);
 }
 
-int CRGBDump::RegionHatch(tagXvDrawState* pXvAsce, int x, int y, int w, int h)
+int CRGBDump::RegionHatch(tagXvAsce* pXvAsce, int x, int y, int w, int h)
 {
     BitmapBlt(pXvAsce, x, y, w, h);
     return BitmapDump(pXvAsce, 1);
 }
 
-int CRGBDump::BitmapBlt(tagXvDrawState* pXvAsce, int x, int y, int w, int h)
+int CRGBDump::BitmapBlt(tagXvAsce* pXvAsce, int x, int y, int w, int h)
 {
     if (!pXvAsce || w < 1 || h < 1)
         return 0;
@@ -333,7 +333,7 @@ bool CRGBDump::Grow(int x, int y, int w, int h)
     return false;
 }
 
-int CRGBDump::BitmapDump(tagXvDrawState* pXvAsce, int flags)
+int CRGBDump::BitmapDump(tagXvAsce* pXvAsce, int flags)
 {
     if (!m_pBitmap) {
         XTorvaSessionTrace("CRGBDump::BitmapDump() m_pBitmap = NULL");
@@ -359,7 +359,7 @@ int CRGBDump::BitmapDump(tagXvDrawState* pXvAsce, int flags)
     return 0;
 }
 
-void XvSendDrawnFrame(tagXvDrawState* pXvAsce)
+void XvSendDrawnFrame(tagXvAsce* pXvAsce)
 {
     if (!pXvAsce || !pXvAsce->pRGBDump || pXvAsce->rcFrameDirty.width == 0 || pXvAsce->rcFrameDirty.height == 0)
         return;

@@ -14,7 +14,7 @@
 
 namespace appshare {
 
-struct tagXvDrawState;
+struct tagXvAsce;
 
 // A frame goes to the framework as its notice RVN_CC_NOTIFY_RGB (900); its
 // command RVN_CC_CMD_OUTPUT_SIZE (23) gives the view size.
@@ -51,24 +51,24 @@ public:
 
     // A frame of width x height read whole from the viewer's picture and
     // sent. 1.
-    int Initialize(tagXvDrawState* pXvAsce, int width, int height, int depth);
+    int Initialize(tagXvAsce* pXvAsce, int width, int height, int depth);
     void Release();
     void ResetRGBBuf();
     // The whole frame refreshed and sent.
-    int BitmapInit(tagXvDrawState* pXvAsce);
+    int BitmapInit(tagXvAsce* pXvAsce);
     // The rectangle refreshed, then the frame sent with flags 0 (RegionInit)
     // or 1 (RegionHatch).
-    int RegionInit(tagXvDrawState* pXvAsce, int x, int y, int w, int h);
-    int RegionHatch(tagXvDrawState* pXvAsce, int x, int y, int w, int h);
+    int RegionInit(tagXvAsce* pXvAsce, int x, int y, int w, int h);
+    int RegionHatch(tagXvAsce* pXvAsce, int x, int y, int w, int h);
     // The rectangle of the viewer's output pixmap copied into the frame;
     // what of it the pixmap does not hold becomes the reset colour.
-    int BitmapBlt(tagXvDrawState* pXvAsce, int x, int y, int w, int h);
+    int BitmapBlt(tagXvAsce* pXvAsce, int x, int y, int w, int h);
     // Bottom-up rows padded to 4 bytes (as convert_XImage_to_RGB24 makes
     // them) copied into the frame at (x, y).
     int BitmapBlt2(const uint8_t* bits, int x, int y, int w, int h);
     // The frame sent; 0 when the callback was reached or none is set, 1
     // without a buffer or when the frame had to be re-made first.
-    int BitmapDump(tagXvDrawState* pXvAsce, int flags);
+    int BitmapDump(tagXvAsce* pXvAsce, int flags);
 
     int GetWidth() const { return m_nImageWidth; }
     int GetHeight() const { return m_nImageHeight; }
@@ -106,12 +106,12 @@ uint8_t* convert_XImage_to_RGB24(XImage* image);
 // bytes at depths 16 and 24, the colours the colour map shows for them at
 // depth 8 (blue, green, red, like a 24-bit picture). Rows as
 // convert_XImage_to_RGB24 makes them; from malloc.
-uint8_t* XvImageToRGB24(const tagXvDrawState* pXvAsce, XImage* image);
+uint8_t* XvImageToRGB24(const tagXvAsce* pXvAsce, XImage* image);
 // Milliseconds of the wall clock in 32 bits; 0 when it cannot be read.
 uint32_t timeGetTime();
 
 // A frame sent when anything was drawn since the last (after each package
 // the view session received).
-void XvSendDrawnFrame(tagXvDrawState* pXvAsce);
+void XvSendDrawnFrame(tagXvAsce* pXvAsce);
 
 }  // namespace appshare

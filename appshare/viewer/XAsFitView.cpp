@@ -38,7 +38,7 @@ int old_draw_area_height = 0;
 
 void CAsSessionWindow::RestoreAsViewWindow()
 {
-    if (tagXvDrawState* pXAsce = Viewer())
+    if (tagXvAsce* pXAsce = Viewer())
         pXAsce->nResizeWidth = pXAsce->nResizeHeight = 0;
     if (m_wiAsView)
         gtk_widget_set_size_request(m_wiAsView, m_desktopWidth, m_desktopHeight);
@@ -46,7 +46,7 @@ void CAsSessionWindow::RestoreAsViewWindow()
 
 void CAsSessionWindow::CopyOutputVirtualWin()
 {
-    tagXvDrawState* pXAsce = Viewer();
+    tagXvAsce* pXAsce = Viewer();
     OX_ASSERT(kUnit, pXAsce);
     if (!pXAsce || !m_dpy || !m_wAsView)
         return;
@@ -75,7 +75,7 @@ void CAsSessionWindow::CopyOutputVirtualWin()
     pXAsce->clipYOffset = 0;
 }
 
-XImage* CAsSessionWindow::ScaleOutput(tagXvDrawState* pXAsce, XImage* image, int width, int height)
+XImage* CAsSessionWindow::ScaleOutput(tagXvAsce* pXAsce, XImage* image, int width, int height)
 {
     const int srcWidth = image->width;
     const int srcHeight = image->height;
@@ -131,7 +131,7 @@ XImage* CAsSessionWindow::ScaleOutput(tagXvDrawState* pXAsce, XImage* image, int
 
 void CAsSessionWindow::UpdateLocalView(int width, int height)
 {
-    tagXvDrawState* pXAsce = Viewer();
+    tagXvAsce* pXAsce = Viewer();
     OX_ASSERT(kUnit, pXAsce);
     if (!pXAsce || !pXAsce->pxOutput || (width == pXAsce->nResizeWidth && height == pXAsce->nResizeHeight))
         return;
@@ -189,7 +189,7 @@ void CAsSessionWindow::UpdateLocalView(int width, int height)
 
 int CAsSessionWindow::UpdateLocalRegionView()
 {
-    tagXvDrawState* pXAsce = Viewer();
+    tagXvAsce* pXAsce = Viewer();
     OX_ASSERT(kUnit, pXAsce);
     if (!pXAsce || !pXAsce->pxOutput || !pXAsce->resize_pxOutput || !m_dpy)
         return 0;
@@ -268,7 +268,7 @@ gboolean CAsSessionWindow::FitViewProc(gpointer client_data)
     window->m_FitViewtimer = 0;
     // The presenter's desktop changed size: its copy is made anew and the
     // target size scaled again.
-    if (tagXvDrawState* pXAsce = window->Viewer()) {
+    if (tagXvAsce* pXAsce = window->Viewer()) {
         if (pXAsce->resize_pxWin != window->m_copyPixmap || pXAsce->width != window->m_copyWidth ||
             pXAsce->height != window->m_copyHeight) {
             window->CopyOutputVirtualWin();

@@ -18,7 +18,7 @@
 
 namespace appshare {
 
-struct tagXvDrawState;
+struct tagXvAsce;
 class CXViewSession;
 
 // What the window reaches of its view session beyond the session's
@@ -30,7 +30,7 @@ public:
     virtual int HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt) = 0;
     // The viewer state whose output the fitted views scale; null before
     // the session is connected.
-    virtual tagXvDrawState* GetXAsce() = 0;
+    virtual tagXvAsce* GetXAsce() = 0;
     // Copies the scaled output into the view.
     virtual void ResizeFitAsView() = 0;
 
@@ -331,10 +331,10 @@ private:
     // Shows one of the prompt window's prompts when prompts are on; 1 when
     // shown.
     int ShowRCPrompt(void (CAsRCWindow::*prompt)());
-    tagXvDrawState* Viewer() const { return m_pHooks ? m_pHooks->GetXAsce() : nullptr; }
+    tagXvAsce* Viewer() const { return m_pHooks ? m_pHooks->GetXAsce() : nullptr; }
     // The copy of the whole output scaled to width x height, at the
     // viewer's depth; null when a conversion or X fails.
-    XImage* ScaleOutput(tagXvDrawState* pXAsce, XImage* image, int width, int height);
+    XImage* ScaleOutput(tagXvAsce* pXAsce, XImage* image, int width, int height);
 
     // The owning view session (null for a window made with hooks of its
     // own), and its properties as the window reads them.

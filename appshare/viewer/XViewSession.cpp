@@ -168,8 +168,8 @@ int CXViewSession::ArmConnected(ARMUserID userId, char* lpUserName)
     if (m_pXvAsce && m_bViewerInitialized)
         XvCleanup(m_pXvAsce.get());
     m_bViewerInitialized = false;
-    m_pXvAsce = std::make_unique<tagXvDrawState>();
-    tagXvDrawState& v = *m_pXvAsce;
+    m_pXvAsce = std::make_unique<tagXvAsce>();
+    tagXvAsce& v = *m_pXvAsce;
     v.dpyOutput = m_dpy;
     v.screen = DefaultScreen(m_dpy);
     v.depth = m_depth;
@@ -187,7 +187,8 @@ int CXViewSession::ArmConnected(ARMUserID userId, char* lpUserName)
     v.param = this;
     XTorvaSessionTrace("AsSess.ArmConntected - Init T.Share user_id=%x, name=%s", userId,
                        lpUserName ? lpUserName : "");
-    const int rc = XvInitialize(&v, XAsModuleHooks(), userId, 8, lpUserName);
+    TShareSetOwner(XAsModuleHooks());
+    const int rc = XvInitialize(&v, userId, 8, lpUserName);
     OX_ASSERT(kUnit, rc == 0);
     m_bViewerInitialized = true;
     // The presenter learns at once whether this viewer accepts control.
@@ -308,7 +309,7 @@ int CXViewSession::RepaintAsView(int)
     // A stroke being drawn is not painted over; the region waits for it.
     if (m_bAnnoMode && m_pAnnoMgr && m_pAnnoMgr->IsDrawing())
         return 0;
-    tagXvDrawState* v = m_pXvAsce.get();
+    tagXvAsce* v = m_pXvAsce.get();
     if (!v || !m_viewWindow)
         return 1;
     if (IsEmptyAsViewRegion())
@@ -541,7 +542,7 @@ int CXViewSession::HandleExposeEvent(const GdkEventExpose* pEvt)
 
 void CXViewSession::ResizeFitAsView()
 {
-    tagXvDrawState* v = m_pXvAsce.get();
+    tagXvAsce* v = m_pXvAsce.get();
     if (!v || !m_viewWindow)
         return;
     Pixmap source = v->resize_pxOutput;

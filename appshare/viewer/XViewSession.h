@@ -136,7 +136,7 @@ public:
     // pointer and the keyboard reach the presenter while this viewer holds
     // control; in annotation mode they draw strokes.
     int HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt) override;
-    tagXvDrawState* GetXAsce() override { return m_pXvAsce.get(); }
+    tagXvAsce* GetXAsce() override { return m_pXvAsce.get(); }
     void ResizeFitAsView() override;
     int HandleExposeEvent(const GdkEventExpose* pEvt);
     int HandleMouseMoveEvent(GtkWidget* wiAsView, GdkEventMotion* pEvt);
@@ -266,7 +266,7 @@ public:
     int OnRequestCachePdu(uint32_t dwCachePduId, uint16_t wCacheIndex) override;
 
 
-    tagXvDrawState* GetViewer() { return m_pXvAsce.get(); }
+    tagXvAsce* GetViewer() { return m_pXvAsce.get(); }
     CASArmClient* GetArmClient() { return m_pArmClient.get(); }
     Window GetViewWindow() const { return m_viewWindow; }
     CAsSessionWindow* GetSessionWindow() { return m_pSessionWin.get(); }
@@ -275,7 +275,7 @@ protected:
     // Made before and gone after everything that sends through it.
     CXAsCipher m_cipher{CXAsCipher::kViewerTexts};
     std::unique_ptr<CASArmClient> m_pArmClient;
-    std::unique_ptr<tagXvDrawState> m_pXvAsce;
+    std::unique_ptr<tagXvAsce> m_pXvAsce;
     Display* m_dpy = nullptr;
     int m_depth = 0;
     int m_screenWidth = 0;

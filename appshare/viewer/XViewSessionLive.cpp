@@ -131,7 +131,7 @@ int CXViewSession::HandleMouseButtonPressEvent(GtkWidget* wiAsView, GdkEventButt
 {
     if (wiAsView)
         gtk_widget_grab_focus(wiAsView);
-    tagXvDrawState* v = m_pXvAsce.get();
+    tagXvAsce* v = m_pXvAsce.get();
 
     if (v->rcState != RcHasControl) {
         if (!m_pSessionWin)
@@ -160,7 +160,7 @@ int CXViewSession::HandleMouseButtonPressEvent(GtkWidget* wiAsView, GdkEventButt
 
 int CXViewSession::HandleMouseButtonReleaseEvent(GtkWidget*, GdkEventButton* pEvt)
 {
-    tagXvDrawState* v = m_pXvAsce.get();
+    tagXvAsce* v = m_pXvAsce.get();
     if (v->rcState != RcHasControl || v->inputState != IStHasControl)
         return 0;
     int x = 0, y = 0;
@@ -176,7 +176,7 @@ int CXViewSession::HandleMouseMoveEvent(GtkWidget* wiAsView, GdkEventMotion* pEv
         gdk_window_get_pointer(wiAsView->window, &px, &py, nullptr);
     if (m_pSessionWin && m_pSessionWin->GetShowFullView())
         HandleFullViewMouseMove(int(pEvt->x_root), int(pEvt->y_root));
-    tagXvDrawState* v = m_pXvAsce.get();
+    tagXvAsce* v = m_pXvAsce.get();
     if (v->rcState != RcHasControl || v->inputState != IStHasControl)
         return 0;
     int x = 0, y = 0;
@@ -231,7 +231,7 @@ void CXViewSession::SetClipOffsets(int x, int y)
 
 int CXViewSession::HandleFullViewMouseMove(int x, int y)
 {
-    tagXvDrawState* v = m_pXvAsce.get();
+    tagXvAsce* v = m_pXvAsce.get();
     if (!v || !m_pSessionWin)
         return 0;
     const int view = m_pSessionWin->GetCurrentViewFlag();
@@ -273,7 +273,7 @@ void CXViewSession::OnHostPointerMove(int x, int y)
 
 void CXViewSession::HandleHostPointerMove(int x, int y)
 {
-    tagXvDrawState* v = m_pXvAsce.get();
+    tagXvAsce* v = m_pXvAsce.get();
     if (x < 0 || y < 0 || !v || !m_pSessionWin)
         return;
     const int view = m_pSessionWin->GetCurrentViewFlag();

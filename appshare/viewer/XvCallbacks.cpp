@@ -24,12 +24,12 @@ constexpr uint8_t kRopPatternCopy = 0xF0;
 constexpr uint8_t kBrushHatched = 2;
 constexpr uint8_t kPenNull = 5;
 
-unsigned long Color(tagXvDrawState* pXvAsce, TSColor c)
+unsigned long Color(tagXvAsce* pXvAsce, TSColor c)
 {
     return ::XGetColor(pXvAsce->dpyOutput, &pXvAsce->palDefault, c.c1, c.c2, c.c3);
 }
 
-void Invalidate(tagXvDrawState* pXvAsce, bool bMemoryDC, long left, long top, long right, long bottom)
+void Invalidate(tagXvAsce* pXvAsce, bool bMemoryDC, long left, long top, long right, long bottom)
 {
     if (!bMemoryDC)
         XasInvalidateUpdateRegion(pXvAsce, left, top, right, bottom);
@@ -37,7 +37,7 @@ void Invalidate(tagXvDrawState* pXvAsce, bool bMemoryDC, long left, long top, lo
 
 // A GC on the output picture with the clip region set; null when X refuses
 // it (the region is the cache's and stays there).
-GC OwnGC(tagXvDrawState* pXvAsce, Region rgn)
+GC OwnGC(tagXvAsce* pXvAsce, Region rgn)
 {
     if (!pXvAsce->pxOutput)
         return nullptr;
@@ -49,7 +49,7 @@ GC OwnGC(tagXvDrawState* pXvAsce, Region rgn)
 
 // Foreground, background, pen and function of a rectangle outline or line;
 // 0, or 4 when the pen is refused.
-int SetPenGC(tagXvDrawState* pXvAsce, GC gc, uint8_t backMixMode, TSColor bg, TSColor fg, uint8_t rop2, TSPen* pen)
+int SetPenGC(tagXvAsce* pXvAsce, GC gc, uint8_t backMixMode, TSColor bg, TSColor fg, uint8_t rop2, TSPen* pen)
 {
     Display* dpy = pXvAsce->dpyOutput;
     XSetForeground(dpy, gc, Color(pXvAsce, fg));
@@ -82,7 +82,7 @@ uint32_t XShadowDestinationBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID,
                                int16_t destLeft, int16_t destTop, int16_t destWidth, int16_t destHeight,
                                uint8_t rop3, int16_t numOfRect, TSRect16* pRectList)
 {
-    tagXvDrawState* pXvAsce = nullptr;
+    tagXvAsce* pXvAsce = nullptr;
     Drawable d = 0;
     bool bMemoryDC = false;
     if (!XvBeginOrder(pAsce, XvArea{destLeft, destTop, destWidth, destHeight}, applicationID, bitmapID,
@@ -105,7 +105,7 @@ uint32_t XShadowPatternBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uin
                            TSColorRGB* brushColorTable, uint8_t* brushBitmapData, int16_t numOfRect,
                            TSRect16* pRectList, uint8_t extraAction)
 {
-    tagXvDrawState* pXvAsce = nullptr;
+    tagXvAsce* pXvAsce = nullptr;
     Drawable d = 0;
     bool bMemoryDC = false;
     if (!XvBeginOrder(pAsce, XvArea{destLeft, destTop, destWidth, destHeight}, applicationID, bitmapID,
@@ -165,7 +165,7 @@ uint32_t XShadowMemoryBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint
                           int16_t bitmapHeight, uint8_t bitmapBitsPerPixel, TSColorRGB* colorTable,
                           int32_t ncolors, uint8_t* bitmapData, int16_t numOfRect, TSRect16* pRectList, TSColor)
 {
-    tagXvDrawState* pXvAsce = nullptr;
+    tagXvAsce* pXvAsce = nullptr;
     Drawable d = 0;
     bool bMemoryDC = false;
     if (!XvBeginOrder(pAsce, XvArea{destLeft, destTop, bitmapWidth, bitmapHeight}, applicationID, bitmapID,
@@ -207,7 +207,7 @@ uint32_t XShadowMemory3WayBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, 
                               int16_t bitmapWidth, int16_t bitmapHeight, uint8_t bitmapBitsPerPixel,
                               TSColorRGB* colorTable, uint8_t* bitmapData, int16_t numOfRect, TSRect16* pRectList)
 {
-    tagXvDrawState* pXvAsce = nullptr;
+    tagXvAsce* pXvAsce = nullptr;
     Drawable d = 0;
     bool bMemoryDC = false;
     if (!XvBeginOrder(pAsce, XvArea{destLeft, destTop, bitmapWidth, bitmapHeight}, applicationID, bitmapID,
@@ -228,7 +228,7 @@ uint32_t XShadowScreenBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint
                           int16_t destTop, int16_t destWidth, int16_t destHeight, uint8_t rop3, int16_t sourceX,
                           int16_t sourceY, int16_t numOfRect, TSRect16* pRectList)
 {
-    tagXvDrawState* pXvAsce = nullptr;
+    tagXvAsce* pXvAsce = nullptr;
     Drawable d = 0;
     bool bMemoryDC = false;
     if (!XvBeginOrder(pAsce, XvArea{destLeft, destTop, destWidth, destHeight}, applicationID, bitmapID,
@@ -257,7 +257,7 @@ uint32_t XShadowFrame(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t
                       int16_t brushBitmapHeight, uint8_t brushBitmapBitsPerPixel, TSColorRGB* brushColorTable,
                       uint8_t* brushBitmapData, int16_t numOfRect, TSRect16* pRectList)
 {
-    tagXvDrawState* pXvAsce = nullptr;
+    tagXvAsce* pXvAsce = nullptr;
     Drawable d = 0;
     bool bMemoryDC = false;
     if (!XvBeginOrder(pAsce, applicationID, bitmapID, "TShadowFrame", &pXvAsce, &d, &bMemoryDC))
@@ -294,7 +294,7 @@ uint32_t XShadowRectangle(LPTsAsce pAsce, uint32_t shareID, uint16_t application
                           uint8_t brushBitmapBitsPerPixel, TSColorRGB* brushColorTable, uint8_t* brushBitmapData,
                           int16_t numOfRect, TSRect16* pRectList)
 {
-    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
+    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce)
         return 1;
     const int penWidth = pPen ? pPen->width : 0;
@@ -333,7 +333,7 @@ uint32_t XShadowOpaqueRectangle(LPTsAsce pAsce, uint32_t, uint16_t applicationID
                                 int16_t destLeft, int16_t destTop, int16_t destWidth, int16_t destHeight,
                                 TSColor fillColor, int16_t numOfRect, TSRect16* pRectList)
 {
-    tagXvDrawState* pXvAsce = nullptr;
+    tagXvAsce* pXvAsce = nullptr;
     Drawable d = 0;
     bool bMemoryDC = false;
     if (!XvBeginOrder(pAsce, XvArea{destLeft, destTop, destWidth, destHeight}, applicationID, bitmapID,
@@ -358,7 +358,7 @@ uint32_t XShadowLine(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t 
                      int16_t startX, int16_t startY, int16_t endX, int16_t endY, TSColor backgroundColor,
                      TSColor foregroundColor, uint8_t rop2, TSPen* pen, int16_t numOfRect, TSRect16* pRectList)
 {
-    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
+    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce)
         return 1;
     const int penWidth = pen ? pen->width : 0;
@@ -392,7 +392,7 @@ uint32_t XShadowIE5BitBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint
                           uint8_t rop3, TSColor, TSColor, int16_t numOfRect, TSRect16* pRectList,
                           uint16_t destinationBitmapID)
 {
-    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
+    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce)
         return 1;
     XvAddUpdateRegion(pXvAsce, destLeft, destTop, destWidth, destHeight);
@@ -424,7 +424,7 @@ uint32_t XShadowIE5BitBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint
 
 uint32_t XShadowClearCache(LPTsAsce pAsce, uint8_t action)
 {
-    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
+    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
     XTorvaSessionTrace("XShadowClearCache - action=%d", action);
     if (!pXvAsce)
         return 0;
@@ -447,7 +447,7 @@ uint32_t XShadowClearCache(LPTsAsce pAsce, uint8_t action)
 
 uint32_t XShadowCreateConsole(LPTsAsce pAsce, uint32_t, uint16_t)
 {
-    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
+    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
     if (pXvAsce && pXvAsce->pRGBDump)
         pXvAsce->pRGBDump->BitmapDump(pXvAsce, 0);
     return 0;
@@ -459,7 +459,7 @@ uint32_t XShadowFloodFill(LPTsAsce, uint32_t, uint16_t, uint16_t, int16_t, int16
     return 0;
 }
 
-void XvClearLocalCache(tagXvDrawState* pXvAsce)
+void XvClearLocalCache(tagXvAsce* pXvAsce)
 {
     XShadowClearCache(&pXvAsce->tsAsce, 0);
 }

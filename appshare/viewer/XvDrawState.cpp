@@ -28,7 +28,7 @@ void XvFreePixmap(Display* dpy, Pixmap& px)
     px = 0;
 }
 
-bool XvCopyOutput(const tagXvDrawState* pXvAsce, Display* dpy, Drawable to)
+bool XvCopyOutput(const tagXvAsce* pXvAsce, Display* dpy, Drawable to)
 {
     if (!pXvAsce->pxOutput || !dpy || !to)
         return true;
@@ -41,7 +41,7 @@ bool XvCopyOutput(const tagXvDrawState* pXvAsce, Display* dpy, Drawable to)
     return true;
 }
 
-tagXvDrawState* XvFromEngine(LPTsAsce pAsce)
+tagXvAsce* XvFromEngine(LPTsAsce pAsce)
 {
     OX_ASSERT(kUnit, pAsce != nullptr);
     if (!pAsce)
@@ -49,11 +49,10 @@ tagXvDrawState* XvFromEngine(LPTsAsce pAsce)
     std::shared_ptr<const void> p = TRVHandleLookup(pAsce->param, kXvAsceHandleKind);
     // The table refers to the record without owning it; XvCleanup releases
     // the handle before the record can go.
-    return static_cast<tagXvDrawState*>(const_cast<void*>(p.get()));
+    return static_cast<tagXvAsce*>(const_cast<void*>(p.get()));
 }
 
-int XvInitialize(tagXvDrawState* pXvAsce, const TShareHooks* pOwner, uint32_t shareID, uint32_t userIdentify,
-                 const char* userName)
+int XvInitialize(tagXvAsce* pXvAsce, uint32_t shareID, uint32_t userIdentify, const char* userName)
 {
     pXvAsce->dwHandle =
         TRVHandleRegister(kXvAsceHandleKind, std::shared_ptr<const void>(pXvAsce, [](const void*) {}));
@@ -129,13 +128,12 @@ int XvInitialize(tagXvDrawState* pXvAsce, const TShareHooks* pOwner, uint32_t sh
 
     tagTShareRegistration reg = {};
     XvFillRegistration(&reg);
-    TShareSetOwner(pOwner);
     return TShareInitialize(&pXvAsce->tsAsce, &reg, pXvAsce->lpBuffer, pXvAsce->dwBuffer, pXvAsce->lpBufferP0,
                             pXvAsce->dwBufferP0, pXvAsce->lpBufferP1, pXvAsce->dwBufferP1, nullptr, 0, shareID,
                             uint8_t(userIdentify), pXvAsce->userName);
 }
 
-int XvCleanup(tagXvDrawState* pXvAsce)
+int XvCleanup(tagXvAsce* pXvAsce)
 {
     Display* dpy = pXvAsce->dpyOutput;
     TShareFinalize(&pXvAsce->tsAsce);
@@ -193,7 +191,7 @@ int XvCleanup(tagXvDrawState* pXvAsce)
     return 0;
 }
 
-int XResizeOutputPixmaps(tagXvDrawState* pXvAsce, Display* display, Drawable drawable, int width, int height, int depth)
+int XResizeOutputPixmaps(tagXvAsce* pXvAsce, Display* display, Drawable drawable, int width, int height, int depth)
 {
     if (pXvAsce->nHostDesktopWidth == width && pXvAsce->nHostDesktopHeight == height)
         return 1;
@@ -248,7 +246,7 @@ int XResizeOutputPixmaps(tagXvDrawState* pXvAsce, Display* display, Drawable dra
 
 uint32_t XShadowUpdateLocalInfo(LPTsAsce pAsce, uint32_t /*shareID*/, TSLocalInfo* pLocalInfo)
 {
-    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
+    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce || !pLocalInfo)
         return 0;
     const int w = pLocalInfo->sizeDesktop.width;
@@ -270,7 +268,7 @@ uint32_t XShadowUpdateLocalInfo(LPTsAsce pAsce, uint32_t /*shareID*/, TSLocalInf
     return 0;
 }
 
-int XvGetOutputDrawable(tagXvDrawState* pXvAsce, uint16_t applicationID, uint16_t bitmapID, Drawable* pDrawable)
+int XvGetOutputDrawable(tagXvAsce* pXvAsce, uint16_t applicationID, uint16_t bitmapID, Drawable* pDrawable)
 {
     if (applicationID == 0 || bitmapID == 0) {
         *pDrawable = pXvAsce->pxOutput;
@@ -287,14 +285,14 @@ int XvGetOutputDrawable(tagXvDrawState* pXvAsce, uint16_t applicationID, uint16_
     return 1;
 }
 
-Region XvCreateRegion(tagXvDrawState* pXvAsce, short numOfRect, const tagTSRect16* pRectList)
+Region XvCreateRegion(tagXvAsce* pXvAsce, short numOfRect, const tagTSRect16* pRectList)
 {
     if (numOfRect < 0 || !pRectList || !pXvAsce->pRgnMgr)
         return nullptr;
     return pXvAsce->pRgnMgr->CreateRegion(numOfRect, pRectList);
 }
 
-bool XvOrderDrawable(tagXvDrawState* pXvAsce, uint16_t applicationID, uint16_t bitmapID, const char* name,
+bool XvOrderDrawable(tagXvAsce* pXvAsce, uint16_t applicationID, uint16_t bitmapID, const char* name,
                      Drawable* pDrawable, bool* pMemoryDC)
 {
     *pMemoryDC = XvGetOutputDrawable(pXvAsce, applicationID, bitmapID, pDrawable) != 0;
@@ -307,7 +305,7 @@ bool XvOrderDrawable(tagXvDrawState* pXvAsce, uint16_t applicationID, uint16_t b
 namespace {
 
 bool BeginOrder(LPTsAsce pAsce, const XvArea* pArea, uint16_t applicationID, uint16_t bitmapID, const char* name,
-                tagXvDrawState** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC)
+                tagXvAsce** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC)
 {
     *pDrawable = 0;
     *pMemoryDC = false;
@@ -322,18 +320,18 @@ bool BeginOrder(LPTsAsce pAsce, const XvArea* pArea, uint16_t applicationID, uin
 }  // namespace
 
 bool XvBeginOrder(LPTsAsce pAsce, const XvArea& area, uint16_t applicationID, uint16_t bitmapID, const char* name,
-                  tagXvDrawState** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC)
+                  tagXvAsce** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC)
 {
     return BeginOrder(pAsce, &area, applicationID, bitmapID, name, ppXvAsce, pDrawable, pMemoryDC);
 }
 
 bool XvBeginOrder(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitmapID, const char* name,
-                  tagXvDrawState** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC)
+                  tagXvAsce** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC)
 {
     return BeginOrder(pAsce, nullptr, applicationID, bitmapID, name, ppXvAsce, pDrawable, pMemoryDC);
 }
 
-uint32_t XvOrderGC(tagXvDrawState* pXvAsce, Drawable drawable, short numOfRect, const tagTSRect16* pRectList, GC* pGC)
+uint32_t XvOrderGC(tagXvAsce* pXvAsce, Drawable drawable, short numOfRect, const tagTSRect16* pRectList, GC* pGC)
 {
     *pGC = XCreateGC(pXvAsce->dpyOutput, drawable, 0, nullptr);
     if (!*pGC)
@@ -348,7 +346,7 @@ uint32_t XvOrderGC(tagXvDrawState* pXvAsce, Drawable drawable, short numOfRect, 
     return 0;
 }
 
-uint32_t XvSharedGC(tagXvDrawState* pXvAsce, short numOfRect, const tagTSRect16* pRectList)
+uint32_t XvSharedGC(tagXvAsce* pXvAsce, short numOfRect, const tagTSRect16* pRectList)
 {
     Region rgn = XvCreateRegion(pXvAsce, numOfRect, pRectList);
     if (!rgn || !pXvAsce->gc)
@@ -357,28 +355,28 @@ uint32_t XvSharedGC(tagXvDrawState* pXvAsce, short numOfRect, const tagTSRect16*
     return 0;
 }
 
-Pixmap XvCreateCachedHatchBitmap(tagXvDrawState* pXvAsce, int style)
+Pixmap XvCreateCachedHatchBitmap(tagXvAsce* pXvAsce, int style)
 {
     if (!pXvAsce->pHatchBmpMgr)
         return 0;
     return pXvAsce->pHatchBmpMgr->GetBitmap(pXvAsce->pxOutput, style);
 }
 
-void XvFreeMemoryPixmaps(tagXvDrawState* pXvAsce)
+void XvFreeMemoryPixmaps(tagXvAsce* pXvAsce)
 {
     for (int i = 0; i < pXvAsce->nMemPixmap; ++i)
         XvFreePixmap(pXvAsce->dpyOutput, pXvAsce->aMemPixmap[i].pixmap);
     pXvAsce->nMemPixmap = 0;
 }
 
-void XvFreeDesktopPixmaps(tagXvDrawState* pXvAsce)
+void XvFreeDesktopPixmaps(tagXvAsce* pXvAsce)
 {
     for (int i = 0; i < pXvAsce->nDesktopSave; ++i)
         XvFreePixmap(pXvAsce->dpyOutput, pXvAsce->aDesktopSave[i].pixmap);
     pXvAsce->nDesktopSave = 0;
 }
 
-void XvClearLocalScreen(tagXvDrawState* pXvAsce)
+void XvClearLocalScreen(tagXvAsce* pXvAsce)
 {
     Display* dpy = pXvAsce->dpyOutput;
     if (!dpy || !pXvAsce->winOutput)
@@ -404,7 +402,7 @@ void XvClearLocalScreen(tagXvDrawState* pXvAsce)
 namespace {
 
 // The rectangle grown by (left, top, right, bottom), inside the desktop.
-void GrowInsideDesktop(const tagXvDrawState* pXvAsce, XRectangle& rc, long left, long top, long right, long bottom)
+void GrowInsideDesktop(const tagXvAsce* pXvAsce, XRectangle& rc, long left, long top, long right, long bottom)
 {
     right = std::min<long>(right, pXvAsce->width);
     bottom = std::min<long>(bottom, pXvAsce->height);
@@ -429,7 +427,7 @@ void GrowInsideDesktop(const tagXvDrawState* pXvAsce, XRectangle& rc, long left,
 
 }  // namespace
 
-int XasInvalidateUpdateRegion(tagXvDrawState* pXvAsce, long left, long top, long right, long bottom)
+int XasInvalidateUpdateRegion(tagXvAsce* pXvAsce, long left, long top, long right, long bottom)
 {
     GrowInsideDesktop(pXvAsce, pXvAsce->rcUpdate, left, top, right, bottom);
     // The frame takes what was drawn at its next send.
@@ -437,30 +435,30 @@ int XasInvalidateUpdateRegion(tagXvDrawState* pXvAsce, long left, long top, long
     return 0;
 }
 
-int XasEmptyUpdateRegion(tagXvDrawState* pXvAsce)
+int XasEmptyUpdateRegion(tagXvAsce* pXvAsce)
 {
     pXvAsce->rcUpdate = XRectangle{0, 0, 0, 0};
     return 0;
 }
 
-bool XasIsEmptyUpdateRegion(const tagXvDrawState* pXvAsce)
+bool XasIsEmptyUpdateRegion(const tagXvAsce* pXvAsce)
 {
     return pXvAsce->rcUpdate.width == 0 || pXvAsce->rcUpdate.height == 0;
 }
 
-int XasGetUpdateRect(const tagXvDrawState* pXvAsce, XRectangle* pRect)
+int XasGetUpdateRect(const tagXvAsce* pXvAsce, XRectangle* pRect)
 {
     if (pRect)
         *pRect = pXvAsce->rcUpdate;
     return 0;
 }
 
-Region XasGetUpdateRegion(tagXvDrawState* pXvAsce)
+Region XasGetUpdateRegion(tagXvAsce* pXvAsce)
 {
     return pXvAsce->rgnUpdate;
 }
 
-void XvAddUpdateRegion(tagXvDrawState* pXvAsce, int x, int y, int width, int height)
+void XvAddUpdateRegion(tagXvAsce* pXvAsce, int x, int y, int width, int height)
 {
     if (width <= 0 || height <= 0 || x < 0 || y < 0)
         return;
@@ -474,7 +472,7 @@ void XvAddUpdateRegion(tagXvDrawState* pXvAsce, int x, int y, int width, int hei
     pXvAsce->resize_region_last = p;
 }
 
-void XvCleanUpdateRegion(tagXvDrawState* pXvAsce)
+void XvCleanUpdateRegion(tagXvAsce* pXvAsce)
 {
     UpdateRegion* p = pXvAsce->resize_region;
     pXvAsce->resize_region = nullptr;
@@ -486,7 +484,7 @@ void XvCleanUpdateRegion(tagXvDrawState* pXvAsce)
     }
 }
 
-int XCopyAndRearrangePixmap(tagXvDrawState*, Display* display, Pixmap from, Drawable to, const XRectangle* pRect)
+int XCopyAndRearrangePixmap(tagXvAsce*, Display* display, Pixmap from, Drawable to, const XRectangle* pRect)
 {
     GC gc = XCreateGC(display, to, 0, nullptr);
     if (!gc)

@@ -119,7 +119,7 @@ struct XAsShadowCursorInfo {
 enum XAsRemoteControlState { RcNoControl = 0, RcWaitControl = 1, RcHasControl = 2 };
 enum XAsInputState { IStNoControl = 0, IStWaitControl = 1, IStHasControl = 2, IStLostControl = 3 };
 
-struct tagXvDrawState {
+struct tagXvAsce {
     // The engine state; its param is the handle under which this record is
     // found again by the callbacks (never an address).
     tagTsAsce tsAsce;
@@ -184,35 +184,32 @@ struct tagXvDrawState {
     // The handle table's name of this record while it is initialised.
     uint32_t dwHandle;
 };
-typedef tagXvDrawState XvDrawState;
 
 // The record owning an engine state, or null (an engine not set up here, or
 // one already cleaned up).
-tagXvDrawState* XvFromEngine(LPTsAsce pAsce);
+tagXvAsce* XvFromEngine(LPTsAsce pAsce);
 
 // Sets everything up from the display fields the owner filled in; the
 // engine's result (0). The owner fills dpyOutput, screen, depth, winOutput,
-// cmap, width, height, m_nbackgroundPixel, palDefault and param first. The
-// owner's table (TsHooks.h; null: none) is set for every engine of the
-// process before the engine starts.
-int XvInitialize(tagXvDrawState* pXvAsce, const TShareHooks* pOwner, uint32_t shareID, uint32_t userIdentify,
-                 const char* userName);
-int XvCleanup(tagXvDrawState* pXvAsce);
+// cmap, width, height, m_nbackgroundPixel, palDefault and param first, and
+// sets the owner's table of the process (TShareSetOwner, TsHooks.h) before.
+int XvInitialize(tagXvAsce* pXvAsce, uint32_t shareID, uint32_t userIdentify, const char* userName);
+int XvCleanup(tagXvAsce* pXvAsce);
 
 // 0 when new pixmaps of w x h were made (the old picture kept at the top
 // left, the rest background), 1 when nothing changed: the same size, a size
 // below 1, or X refusing a pixmap or GC.
-int XResizeOutputPixmaps(tagXvDrawState* pXvAsce, Display* display, Drawable drawable, int width, int height,
+int XResizeOutputPixmaps(tagXvAsce* pXvAsce, Display* display, Drawable drawable, int width, int height,
                          int depth);
 // The drawable of an order: pxOutput (result 0) when either id is 0, else
 // the memory context of both ids (result 1; *pDrawable 0 when none).
-int XvGetOutputDrawable(tagXvDrawState* pXvAsce, uint16_t applicationID, uint16_t bitmapID, Drawable* pDrawable);
+int XvGetOutputDrawable(tagXvAsce* pXvAsce, uint16_t applicationID, uint16_t bitmapID, Drawable* pDrawable);
 // The clip region of a rectangle list from the region cache (which keeps
 // it); null for a negative count or a missing list.
-Region XvCreateRegion(tagXvDrawState* pXvAsce, short numOfRect, const tagTSRect16* pRectList);
+Region XvCreateRegion(tagXvAsce* pXvAsce, short numOfRect, const tagTSRect16* pRectList);
 // The drawable of an order; a missing one is traced as "<name> get output
 // drawable failed, appID=%d, bmpID=%d" and gives false.
-bool XvOrderDrawable(tagXvDrawState* pXvAsce, uint16_t applicationID, uint16_t bitmapID, const char* name,
+bool XvOrderDrawable(tagXvAsce* pXvAsce, uint16_t applicationID, uint16_t bitmapID, const char* name,
                      Drawable* pDrawable, bool* pMemoryDC);
 // The start of a drawing order: the engine's viewer state (*ppXvAsce), the
 // order's area joined to the update region when one is given, then the
@@ -222,48 +219,48 @@ struct XvArea {
     int x, y, width, height;
 };
 bool XvBeginOrder(LPTsAsce pAsce, const XvArea& area, uint16_t applicationID, uint16_t bitmapID, const char* name,
-                  tagXvDrawState** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC);
+                  tagXvAsce** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC);
 bool XvBeginOrder(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitmapID, const char* name,
-                  tagXvDrawState** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC);
+                  tagXvAsce** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC);
 // The drawable an order's own GC is made on: the picture, whose depth the
 // memory contexts share; the order's drawable while there is no picture.
-inline Drawable XvGCDrawable(const tagXvDrawState* pXvAsce, Drawable order)
+inline Drawable XvGCDrawable(const tagXvAsce* pXvAsce, Drawable order)
 {
     return pXvAsce->pxOutput ? pXvAsce->pxOutput : order;
 }
 // A GC of the order's own on the drawable with its clip region: 0, 2 when
 // X refuses the GC, 3 without a region (then no GC is kept).
-uint32_t XvOrderGC(tagXvDrawState* pXvAsce, Drawable drawable, short numOfRect, const tagTSRect16* pRectList, GC* pGC);
+uint32_t XvOrderGC(tagXvAsce* pXvAsce, Drawable drawable, short numOfRect, const tagTSRect16* pRectList, GC* pGC);
 // The shared GC with the order's clip region: 0, or 2 without either.
-uint32_t XvSharedGC(tagXvDrawState* pXvAsce, short numOfRect, const tagTSRect16* pRectList);
-Pixmap XvCreateCachedHatchBitmap(tagXvDrawState* pXvAsce, int style);
-void XvFreeMemoryPixmaps(tagXvDrawState* pXvAsce);
-void XvFreeDesktopPixmaps(tagXvDrawState* pXvAsce);
-void XvClearLocalScreen(tagXvDrawState* pXvAsce);
-void XvClearLocalCache(tagXvDrawState* pXvAsce);
+uint32_t XvSharedGC(tagXvAsce* pXvAsce, short numOfRect, const tagTSRect16* pRectList);
+Pixmap XvCreateCachedHatchBitmap(tagXvAsce* pXvAsce, int style);
+void XvFreeMemoryPixmaps(tagXvAsce* pXvAsce);
+void XvFreeDesktopPixmaps(tagXvAsce* pXvAsce);
+void XvClearLocalScreen(tagXvAsce* pXvAsce);
+void XvClearLocalCache(tagXvAsce* pXvAsce);
 
 // The update rectangle: the bounding box of what was drawn on the screen
 // since the last repaint, kept inside the desktop.
-int XasInvalidateUpdateRegion(tagXvDrawState* pXvAsce, long left, long top, long right, long bottom);
-int XasEmptyUpdateRegion(tagXvDrawState* pXvAsce);
-bool XasIsEmptyUpdateRegion(const tagXvDrawState* pXvAsce);
-int XasGetUpdateRect(const tagXvDrawState* pXvAsce, XRectangle* pRect);
-Region XasGetUpdateRegion(tagXvDrawState* pXvAsce);
+int XasInvalidateUpdateRegion(tagXvAsce* pXvAsce, long left, long top, long right, long bottom);
+int XasEmptyUpdateRegion(tagXvAsce* pXvAsce);
+bool XasIsEmptyUpdateRegion(const tagXvAsce* pXvAsce);
+int XasGetUpdateRect(const tagXvAsce* pXvAsce, XRectangle* pRect);
+Region XasGetUpdateRegion(tagXvAsce* pXvAsce);
 
 // Frees the pixmap when there is one and clears its name.
 void XvFreePixmap(Display* dpy, Pixmap& px);
 // Copies the whole output (width x height, as it is) to the drawable's top
 // left; nothing without an output. False when no GC could be made.
-bool XvCopyOutput(const tagXvDrawState* pXvAsce, Display* dpy, Drawable to);
+bool XvCopyOutput(const tagXvAsce* pXvAsce, Display* dpy, Drawable to);
 
 // The resize region list (what the scaled view refreshes).
-void XvAddUpdateRegion(tagXvDrawState* pXvAsce, int x, int y, int width, int height);
-void XvCleanUpdateRegion(tagXvDrawState* pXvAsce);
+void XvAddUpdateRegion(tagXvAsce* pXvAsce, int x, int y, int width, int height);
+void XvCleanUpdateRegion(tagXvAsce* pXvAsce);
 
 // Depth 8: the rectangle of from copied to to as it stands (the picture
 // holds the X pixels of the palette's entries). 0, or 1 when no GC can be
 // made.
-int XCopyAndRearrangePixmap(tagXvDrawState* pXvAsce, Display* display, Pixmap from, Drawable to,
+int XCopyAndRearrangePixmap(tagXvAsce* pXvAsce, Display* display, Pixmap from, Drawable to,
                             const XRectangle* pRect);
 
 // The bounding box of the intersection of two rectangles; zero size when

@@ -33,13 +33,13 @@ constexpr uint8_t kInputGranted = 4;
 
 bool g_bNeedTabReleased = false;
 
-void SendPointer(tagXvDrawState* pXvAsce, uint8_t flags, int x, int y)
+void SendPointer(tagXvAsce* pXvAsce, uint8_t flags, int x, int y)
 {
     TSAPI_PointDeviceEvent(&pXvAsce->tsAsce, flags, int16_t(x + pXvAsce->clipXOffset),
                            int16_t(y + pXvAsce->clipYOffset));
 }
 
-void SendKey(tagXvDrawState* pXvAsce, uint8_t flags, uint16_t vkey)
+void SendKey(tagXvAsce* pXvAsce, uint8_t flags, uint16_t vkey)
 {
     TSAPI_VirtualKeyEvent(&pXvAsce->tsAsce, flags, vkey, 0);
 }
@@ -57,7 +57,7 @@ int ForEachKey(KeySym keysym, Fn fn)
     return 0;
 }
 
-int RequestRemote(tagXvDrawState* pXvAsce, uint32_t id, const char* trace)
+int RequestRemote(tagXvAsce* pXvAsce, uint32_t id, const char* trace)
 {
     XTorvaSessionTrace("%s", trace);
     pXvAsce->rcState = RcWaitControl;
@@ -66,7 +66,7 @@ int RequestRemote(tagXvDrawState* pXvAsce, uint32_t id, const char* trace)
     return 0;
 }
 
-int StopRemote(tagXvDrawState* pXvAsce, uint32_t id)
+int StopRemote(tagXvAsce* pXvAsce, uint32_t id)
 {
     XTorvaSessionTrace("Stop remote control");
     pXvAsce->rcState = RcNoControl;
@@ -77,19 +77,19 @@ int StopRemote(tagXvDrawState* pXvAsce, uint32_t id)
 
 }  // namespace
 
-int XRequestRemoteControl(tagXvDrawState* pXvAsce)
+int XRequestRemoteControl(tagXvAsce* pXvAsce)
 {
     return RequestRemote(pXvAsce, pXvAsce->shareID, "Request remote control");
 }
 
-int XRequestQkRemoteControl(tagXvDrawState* pXvAsce, uint32_t id)
+int XRequestQkRemoteControl(tagXvAsce* pXvAsce, uint32_t id)
 {
     return RequestRemote(pXvAsce, id, "Request remote QK control");
 }
 
-int XStopQkRemoteControl(tagXvDrawState* pXvAsce, uint32_t id) { return StopRemote(pXvAsce, id); }
+int XStopQkRemoteControl(tagXvAsce* pXvAsce, uint32_t id) { return StopRemote(pXvAsce, id); }
 
-int XStopRemoteControl(tagXvDrawState* pXvAsce)
+int XStopRemoteControl(tagXvAsce* pXvAsce)
 {
     StopRemote(pXvAsce, pXvAsce->shareID);
     if (pXvAsce->param)
@@ -97,7 +97,7 @@ int XStopRemoteControl(tagXvDrawState* pXvAsce)
     return 0;
 }
 
-int XRequestInput(tagXvDrawState* pXvAsce)
+int XRequestInput(tagXvAsce* pXvAsce)
 {
     XTorvaSessionTrace("Request input control to remote host");
     pXvAsce->inputState = IStWaitControl;
@@ -105,33 +105,33 @@ int XRequestInput(tagXvDrawState* pXvAsce)
     return 0;
 }
 
-int XRequestAnnoRemoteControl(tagXvDrawState* pXvAsce)
+int XRequestAnnoRemoteControl(tagXvAsce* pXvAsce)
 {
     TSAPI_ControlCommand(&pXvAsce->tsAsce, kCmdAnnotation, kCmdRequest, pXvAsce->shareID);
     return 0;
 }
 
-int XStopAnnoRemoteControl(tagXvDrawState* pXvAsce)
+int XStopAnnoRemoteControl(tagXvAsce* pXvAsce)
 {
     pXvAsce->annoRcState = 0;
     TSAPI_ControlCommand(&pXvAsce->tsAsce, kCmdAnnotation, kCmdStop, pXvAsce->shareID);
     return 0;
 }
 
-int XRespondUserPrivilege(tagXvDrawState* pXvAsce, uint32_t privilege)
+int XRespondUserPrivilege(tagXvAsce* pXvAsce, uint32_t privilege)
 {
     XTorvaSessionTrace("Respond user privilege");
     TSAPI_ControlCommand(&pXvAsce->tsAsce, kCmdPrivilege, kCmdRespond, privilege);
     return 0;
 }
 
-int XHilightAnnotation(tagXvDrawState* pXvAsce, uint32_t, TSPen pen, uint16_t pointCount, const TSPoint16* pointList)
+int XHilightAnnotation(tagXvAsce* pXvAsce, uint32_t, TSPen pen, uint16_t pointCount, const TSPoint16* pointList)
 {
     TSAPI_HilightAnnotation(&pXvAsce->tsAsce, pXvAsce->shareID, pen, pointCount, pointList);
     return 0;
 }
 
-int XHandleShadowMouseButtonEvent(tagXvDrawState* pXvAsce, unsigned state, unsigned button, int x, int y)
+int XHandleShadowMouseButtonEvent(tagXvAsce* pXvAsce, unsigned state, unsigned button, int x, int y)
 {
     uint8_t flags;
     unsigned ownBit;
@@ -168,7 +168,7 @@ int XHandleShadowMouseButtonEvent(tagXvDrawState* pXvAsce, unsigned state, unsig
     return 0;
 }
 
-int XHandleShadowMouseMoveEvent(tagXvDrawState* pXvAsce, unsigned, int x, int y)
+int XHandleShadowMouseMoveEvent(tagXvAsce* pXvAsce, unsigned, int x, int y)
 {
     pXvAsce->curInfo.x = x;
     pXvAsce->curInfo.y = y;
@@ -177,7 +177,7 @@ int XHandleShadowMouseMoveEvent(tagXvDrawState* pXvAsce, unsigned, int x, int y)
     return 0;
 }
 
-int XHandleShadowKeyPressEvent(tagXvDrawState* pXvAsce, KeySym keysym, unsigned extFlag)
+int XHandleShadowKeyPressEvent(tagXvAsce* pXvAsce, KeySym keysym, unsigned extFlag)
 {
     return ForEachKey(keysym, [&](uint16_t vkey) {
         if (vkey == kVKeyAlt)
@@ -189,7 +189,7 @@ int XHandleShadowKeyPressEvent(tagXvDrawState* pXvAsce, KeySym keysym, unsigned 
     });
 }
 
-int XHandleShadowKeyReleaseEvent(tagXvDrawState* pXvAsce, KeySym keysym, unsigned extFlag)
+int XHandleShadowKeyReleaseEvent(tagXvAsce* pXvAsce, KeySym keysym, unsigned extFlag)
 {
     return ForEachKey(keysym, [&](uint16_t vkey) {
         if (vkey == kVKeyAlt)
@@ -201,7 +201,7 @@ int XHandleShadowKeyReleaseEvent(tagXvDrawState* pXvAsce, KeySym keysym, unsigne
     });
 }
 
-int XHandleShadowFocusOutEvent(tagXvDrawState* pXvAsce)
+int XHandleShadowFocusOutEvent(tagXvAsce* pXvAsce)
 {
     if (g_bNeedTabReleased) {
         SendKey(pXvAsce, kTsKeyUp, kVKeyAlt);
@@ -216,7 +216,7 @@ bool XvIsAltHeld() { return g_bNeedTabReleased; }
 uint32_t XShadowInputControl(LPTsAsce pAsce, uint8_t action)
 {
     XTorvaSessionTrace("Receive input control from remote host action=%d", action);
-    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
+    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce || pXvAsce->rcState != RcHasControl)
         return 0;
     const XAsInputState before = pXvAsce->inputState;
@@ -234,7 +234,7 @@ uint32_t XShadowInputControl(LPTsAsce pAsce, uint8_t action)
     return 0;
 }
 
-int XvShareRemoteApplication(tagXvDrawState* pXvAsce, uint32_t id)
+int XvShareRemoteApplication(tagXvAsce* pXvAsce, uint32_t id)
 {
     CXTsApplicationList* apps = pXvAsce ? pXvAsce->pRemoteApp : nullptr;
     for (int i = 0; apps && i < apps->GetCount(); ++i) {
@@ -251,7 +251,7 @@ int XvShareRemoteApplication(tagXvDrawState* pXvAsce, uint32_t id)
     return 0;
 }
 
-int XvShareRemoteProgram(tagXvDrawState* pXvAsce, uint32_t id)
+int XvShareRemoteProgram(tagXvAsce* pXvAsce, uint32_t id)
 {
     CXTsProgramList* programs = pXvAsce ? pXvAsce->pRemoteProg : nullptr;
     for (int i = 0; programs && i < programs->GetCount(); ++i) {
@@ -269,7 +269,7 @@ int XvShareRemoteProgram(tagXvDrawState* pXvAsce, uint32_t id)
 
 uint32_t XShadowControlCommand(LPTsAsce pAsce, uint32_t, uint8_t command, uint8_t param1, uint32_t param2)
 {
-    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
+    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce)
         return 0;
     const bool own = param2 == pXvAsce->shareID;
@@ -290,7 +290,7 @@ uint32_t XShadowControlCommand(LPTsAsce pAsce, uint32_t, uint8_t command, uint8_
 
 uint32_t XShadowRequestCachePdu(LPTsAsce pAsce, uint32_t cachePduId, uint16_t cacheIndex)
 {
-    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
+    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
     if (pXvAsce && pXvAsce->param)
         pXvAsce->param->OnRequestCachePdu(cachePduId, cacheIndex);
     return 0;

@@ -24,36 +24,36 @@ constexpr uint8_t kTsKeyExtended = 32;
 
 // Requests; each answers 0. The ones without an id send the viewer's share
 // id.
-int XRequestRemoteControl(tagXvDrawState* pXvAsce);
-int XRequestQkRemoteControl(tagXvDrawState* pXvAsce, uint32_t id);
-int XStopQkRemoteControl(tagXvDrawState* pXvAsce, uint32_t id);
-int XStopRemoteControl(tagXvDrawState* pXvAsce);
-int XRequestInput(tagXvDrawState* pXvAsce);
-int XRequestAnnoRemoteControl(tagXvDrawState* pXvAsce);
-int XStopAnnoRemoteControl(tagXvDrawState* pXvAsce);
-int XRespondUserPrivilege(tagXvDrawState* pXvAsce, uint32_t privilege);
+int XRequestRemoteControl(tagXvAsce* pXvAsce);
+int XRequestQkRemoteControl(tagXvAsce* pXvAsce, uint32_t id);
+int XStopQkRemoteControl(tagXvAsce* pXvAsce, uint32_t id);
+int XStopRemoteControl(tagXvAsce* pXvAsce);
+int XRequestInput(tagXvAsce* pXvAsce);
+int XRequestAnnoRemoteControl(tagXvAsce* pXvAsce);
+int XStopAnnoRemoteControl(tagXvAsce* pXvAsce);
+int XRespondUserPrivilege(tagXvAsce* pXvAsce, uint32_t privilege);
 // The stroke goes out under the viewer's share id; objectID is not used.
-int XHilightAnnotation(tagXvDrawState* pXvAsce, uint32_t objectID, TSPen pen, uint16_t pointCount,
+int XHilightAnnotation(tagXvAsce* pXvAsce, uint32_t objectID, TSPen pen, uint16_t pointCount,
                        const TSPoint16* pointList);
 
 // Local input while holding control. state is X's modifier and button state
 // before the event; positions are in window coordinates (the clip offsets
 // are added). Wheel buttons (4, 5) and unknown buttons send nothing.
-int XHandleShadowMouseButtonEvent(tagXvDrawState* pXvAsce, unsigned state, unsigned button, int x, int y);
-int XHandleShadowMouseMoveEvent(tagXvDrawState* pXvAsce, unsigned state, int x, int y);
+int XHandleShadowMouseButtonEvent(tagXvAsce* pXvAsce, unsigned state, unsigned button, int x, int y);
+int XHandleShadowMouseMoveEvent(tagXvAsce* pXvAsce, unsigned state, int x, int y);
 // extFlag is kTsKeyExtended for the extended keys, else 0.
-int XHandleShadowKeyPressEvent(tagXvDrawState* pXvAsce, KeySym keysym, unsigned extFlag);
-int XHandleShadowKeyReleaseEvent(tagXvDrawState* pXvAsce, KeySym keysym, unsigned extFlag);
+int XHandleShadowKeyPressEvent(tagXvAsce* pXvAsce, KeySym keysym, unsigned extFlag);
+int XHandleShadowKeyReleaseEvent(tagXvAsce* pXvAsce, KeySym keysym, unsigned extFlag);
 // The view lost the focus: an Alt still down is released at the presenter.
-int XHandleShadowFocusOutEvent(tagXvDrawState* pXvAsce);
+int XHandleShadowFocusOutEvent(tagXvAsce* pXvAsce);
 // Whether an Alt sent down has not been sent up (one for the process).
 bool XvIsAltHeld();
 
 // Asks the presenter to share an application of its list (control command
 // 7, 21), or to stop when it is shared (7, 22); nothing for an unknown id.
-int XvShareRemoteApplication(tagXvDrawState* pXvAsce, uint32_t id);
+int XvShareRemoteApplication(tagXvAsce* pXvAsce, uint32_t id);
 // Sends the name of each program of the id (binary data of type 2).
-int XvShareRemoteProgram(tagXvDrawState* pXvAsce, uint32_t id);
+int XvShareRemoteProgram(tagXvAsce* pXvAsce, uint32_t id);
 
 // The presenter's callbacks.
 uint32_t XShadowInputControl(LPTsAsce pAsce, uint8_t action);

@@ -17,7 +17,7 @@ constexpr uint8_t kCmdProgramList = 1;
 
 }  // namespace
 
-int XvRequestRemoteProgramList(tagXvDrawState* pXvAsce)
+int XvRequestRemoteProgramList(tagXvAsce* pXvAsce)
 {
     if (!pXvAsce)
         return 0;
@@ -30,7 +30,7 @@ int32_t XShadowTransferBinaryData(LPTsAsce pAsce, uint32_t, uint16_t binaryDataT
                                   uint32_t binaryDataLength, uint32_t thisSectionSize, uint8_t* binaryData,
                                   uint16_t)
 {
-    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
+    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce || (binaryDataType != kXvBinaryProgramList && binaryDataType != kXvBinaryApplicationList))
         return 0;
     // The host sends a list whole in its one section.

@@ -11,13 +11,13 @@
 
 namespace appshare {
 
-struct tagXvDrawState;
+struct tagXvAsce;
 
 constexpr uint16_t kXvBinaryProgramList = 1;
 constexpr uint16_t kXvBinaryApplicationList = 5;
 
 // Control command 7 with 1 and the viewer's share id. 0.
-int XvRequestRemoteProgramList(tagXvDrawState* pXvAsce);
+int XvRequestRemoteProgramList(tagXvAsce* pXvAsce);
 
 // The engine's binary-data callback: a list replaces the viewer's and its
 // session hears of it. A list whose total length passes its section is

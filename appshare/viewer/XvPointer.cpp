@@ -19,7 +19,7 @@ const char kUnit[] = "XvPointer";
 // bytes, leftmost pixel in the high bit) as a pixmap of the view's depth:
 // set bits all planes set, clear bits 0, so that AND keeps and XOR inverts
 // whatever the visual; 0 when X refuses it.
-Pixmap MaskPixmap(tagXvDrawState* pXvAsce, int width, int height, const uint8_t* bits)
+Pixmap MaskPixmap(tagXvAsce* pXvAsce, int width, int height, const uint8_t* bits)
 {
     Display* dpy = pXvAsce->dpyOutput;
     if (!bits || width < 1 || height < 1)
@@ -57,7 +57,7 @@ Pixmap MaskPixmap(tagXvDrawState* pXvAsce, int width, int height, const uint8_t*
 
 // The pixmaps of a new shape; false (and nothing kept) when either fails.
 // The XOR image of more than 1 bit is a picture in its colours.
-bool MakeShape(tagXvDrawState* pXvAsce, int width, int height, int xorBits, const uint8_t* andMask,
+bool MakeShape(tagXvAsce* pXvAsce, int width, int height, int xorBits, const uint8_t* andMask,
                const uint8_t* xorMask, Pixmap* pMask, Pixmap* pImage)
 {
     Display* dpy = pXvAsce->dpyOutput;
@@ -80,7 +80,7 @@ bool MakeShape(tagXvDrawState* pXvAsce, int width, int height, int xorBits, cons
 uint32_t ChangeShape(LPTsAsce pAsce, TSPoint16 hotSpot, uint16_t width, uint16_t height, int xorBits,
                      const uint8_t* andMask, const uint8_t* xorMask, const char* failure)
 {
-    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
+    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce || !pXvAsce->pxOutput)
         return 1;
     Display* dpy = pXvAsce->dpyOutput;
@@ -120,7 +120,7 @@ void Composite(Display* dpy, Drawable d, GC gc, const XAsShadowCursorInfo& cur, 
 
 }  // namespace
 
-int XasUpdateCursor(tagXvDrawState* pXvAsce)
+int XasUpdateCursor(tagXvAsce* pXvAsce)
 {
     OX_ASSERT(kUnit, pXvAsce != nullptr);
     if (pXvAsce)
@@ -128,13 +128,13 @@ int XasUpdateCursor(tagXvDrawState* pXvAsce)
     return 0;
 }
 
-int XasIsCursorUpdated(const tagXvDrawState* pXvAsce)
+int XasIsCursorUpdated(const tagXvAsce* pXvAsce)
 {
     OX_ASSERT(kUnit, pXvAsce != nullptr);
     return pXvAsce ? pXvAsce->curInfo.nUpdated : 0;
 }
 
-int XasResetCursorUpdateFlag(tagXvDrawState* pXvAsce)
+int XasResetCursorUpdateFlag(tagXvAsce* pXvAsce)
 {
     OX_ASSERT(kUnit, pXvAsce != nullptr);
     if (pXvAsce)
@@ -144,7 +144,7 @@ int XasResetCursorUpdateFlag(tagXvDrawState* pXvAsce)
 
 uint32_t XShadowPointerMove(LPTsAsce pAsce, uint32_t, TSPoint16 position)
 {
-    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
+    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce)
         return 0;
     if (pXvAsce->param)
@@ -157,7 +157,7 @@ uint32_t XShadowPointerMove(LPTsAsce pAsce, uint32_t, TSPoint16 position)
 
 uint32_t XShadowPointDeviceEvent(LPTsAsce pAsce, uint32_t, uint32_t, uint8_t, int16_t pointX, int16_t pointY)
 {
-    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
+    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce)
         return 0;
     pXvAsce->curInfo.x = pointX;
@@ -168,7 +168,7 @@ uint32_t XShadowPointDeviceEvent(LPTsAsce pAsce, uint32_t, uint32_t, uint8_t, in
 
 uint32_t XShadowChangeToSystemPointer(LPTsAsce pAsce, uint32_t)
 {
-    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
+    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce)
         return 0;
     FreeCursorResource(pXvAsce->dpyOutput, &pXvAsce->curInfo);
@@ -203,7 +203,7 @@ int FreeCursorResource(Display* display, XAsShadowCursorInfo* pCursor)
     return 0;
 }
 
-int XShadowSaveCursorScreen(tagXvDrawState*, Display* display, Drawable output, Drawable save, GC gc, XvPalette*,
+int XShadowSaveCursorScreen(tagXvAsce*, Display* display, Drawable output, Drawable save, GC gc, XvPalette*,
                             XAsShadowCursorInfo* pCursor)
 {
     if (pCursor->type == 2 || pCursor->type == 3)
@@ -214,7 +214,7 @@ int XShadowSaveCursorScreen(tagXvDrawState*, Display* display, Drawable output, 
     return 0;
 }
 
-int XShadowRestoreCursorScreen(tagXvDrawState*, Display* display, Drawable output, Drawable save, GC gc, XvPalette*,
+int XShadowRestoreCursorScreen(tagXvAsce*, Display* display, Drawable output, Drawable save, GC gc, XvPalette*,
                                XAsShadowCursorInfo* pCursor)
 {
     if (pCursor->type == 2 || pCursor->type == 3)
@@ -230,7 +230,7 @@ namespace {
 // The pointer composited over the picture into the RGB frame, one pixel up
 // and left of where the window shows it, and the frame sent unless bSend is
 // false.
-void CompositeIntoFrame(tagXvDrawState* pXvAsce, Display* display, GC gc, const XAsShadowCursorInfo& cur,
+void CompositeIntoFrame(tagXvAsce* pXvAsce, Display* display, GC gc, const XAsShadowCursorInfo& cur,
                         bool bSend = true)
 {
     const int left = cur.x - cur.xHotSpot - 1;
@@ -270,7 +270,7 @@ bool Shaped(const XAsShadowCursorInfo* pCursor)
 
 }  // namespace
 
-int XShadowDrawCursorImage(tagXvDrawState* pXvAsce, Display* display, Drawable drawable, GC gc,
+int XShadowDrawCursorImage(tagXvAsce* pXvAsce, Display* display, Drawable drawable, GC gc,
                            XAsShadowCursorInfo* pCursor)
 {
     if (!Shaped(pCursor))
@@ -280,7 +280,7 @@ int XShadowDrawCursorImage(tagXvDrawState* pXvAsce, Display* display, Drawable d
     return 0;
 }
 
-int XShadowDrawCursor(tagXvDrawState* pXvAsce, Display* display, int bView)
+int XShadowDrawCursor(tagXvAsce* pXvAsce, Display* display, int bView)
 {
     if (!pXvAsce->winOutput)
         return 1;
@@ -374,7 +374,7 @@ int XShadowDrawCursor(tagXvDrawState* pXvAsce, Display* display, int bView)
     return 0;
 }
 
-void XvRefreshFrame(tagXvDrawState* pXvAsce)
+void XvRefreshFrame(tagXvAsce* pXvAsce)
 {
     XRectangle& rc = pXvAsce->rcFrameDirty;
     if (rc.width == 0 || rc.height == 0 || !pXvAsce->pRGBDump)

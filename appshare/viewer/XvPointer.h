@@ -26,26 +26,26 @@ uint32_t XShadowChangeToMonoPointer(LPTsAsce pAsce, uint32_t shareID, TSPoint16 
 uint32_t XShadowChangeToColorPointer(LPTsAsce pAsce, uint32_t shareID, TSPoint16 hotSpot, uint16_t width,
                                      uint16_t height, uint16_t depth, uint8_t* andBitmask, uint8_t* xorBitmask);
 
-int XasUpdateCursor(tagXvDrawState* pXvAsce);
-int XasIsCursorUpdated(const tagXvDrawState* pXvAsce);
-int XasResetCursorUpdateFlag(tagXvDrawState* pXvAsce);
+int XasUpdateCursor(tagXvAsce* pXvAsce);
+int XasIsCursorUpdated(const tagXvAsce* pXvAsce);
+int XasResetCursorUpdateFlag(tagXvAsce* pXvAsce);
 
 // Erases the pointer where it was last shown and draws it at its place:
 // into resize_pxWin when bView, else into the window, and into the RGB
 // frame, which is then sent. 0, or 1 when no GC can be made.
-int XShadowDrawCursor(tagXvDrawState* pXvAsce, Display* display, int bView);
+int XShadowDrawCursor(tagXvAsce* pXvAsce, Display* display, int bView);
 // AND then XOR of the shape at the pointer's place on the drawable, and
 // the same composited into the RGB frame over the picture.
-int XShadowDrawCursorImage(tagXvDrawState* pXvAsce, Display* display, Drawable drawable, GC gc,
+int XShadowDrawCursorImage(tagXvAsce* pXvAsce, Display* display, Drawable drawable, GC gc,
                            XAsShadowCursorInfo* pCursor);
-int XShadowSaveCursorScreen(tagXvDrawState* pXvAsce, Display* display, Drawable output, Drawable save, GC gc,
+int XShadowSaveCursorScreen(tagXvAsce* pXvAsce, Display* display, Drawable output, Drawable save, GC gc,
                             XvPalette* pPal, XAsShadowCursorInfo* pCursor);
-int XShadowRestoreCursorScreen(tagXvDrawState* pXvAsce, Display* display, Drawable output, Drawable save, GC gc,
+int XShadowRestoreCursorScreen(tagXvAsce* pXvAsce, Display* display, Drawable output, Drawable save, GC gc,
                                XvPalette* pPal, XAsShadowCursorInfo* pCursor);
 int FreeCursorResource(Display* display, XAsShadowCursorInfo* pCursor);
 // What was drawn on the screen since the frame last took it read into the
 // frame, the pointer composited again where it lies over it (nothing is
 // sent; every frame sent does this first).
-void XvRefreshFrame(tagXvDrawState* pXvAsce);
+void XvRefreshFrame(tagXvAsce* pXvAsce);
 
 }  // namespace appshare

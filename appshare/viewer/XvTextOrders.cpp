@@ -23,7 +23,7 @@ constexpr uint8_t kPenNullStyle = 5;
 // from it; one for the process.
 TSRect16 g_rcRestoreFrom = {0, 0, 0, 0};
 
-unsigned long Color(tagXvDrawState* pXvAsce, TSColor c)
+unsigned long Color(tagXvAsce* pXvAsce, TSColor c)
 {
     return ::XGetColor(pXvAsce->dpyOutput, &pXvAsce->palDefault, c.c1, c.c2, c.c3);
 }
@@ -60,7 +60,7 @@ struct TextRun {
     bool ext;
 };
 
-uint32_t DrawText(tagXvDrawState* pXvAsce, const TextRun& run, const char* name)
+uint32_t DrawText(tagXvAsce* pXvAsce, const TextRun& run, const char* name)
 {
     XvAddUpdateRegion(pXvAsce, run.startX, run.startY, run.textWidth, run.textHeight);
     if (run.flags & kTextNoDraw)
@@ -192,7 +192,7 @@ uint32_t DrawText(tagXvDrawState* pXvAsce, const TextRun& run, const char* name)
 
 // Drawable, GC and clip region of a pie; 0 with the GC made, else the
 // order's result.
-uint32_t PrepareShape(tagXvDrawState* pXvAsce, uint16_t applicationID, uint16_t bitmapID, int16_t numOfRect,
+uint32_t PrepareShape(tagXvAsce* pXvAsce, uint16_t applicationID, uint16_t bitmapID, int16_t numOfRect,
                       TSRect16* pRectList, const char* name, Drawable* pD, GC* pGC, bool* pMemoryDC)
 {
     if (!XvOrderDrawable(pXvAsce, applicationID, bitmapID, name, pD, pMemoryDC))
@@ -215,12 +215,12 @@ void DropEntry(Display* dpy, Entry* list, int* count, int index)
     --*count;
 }
 
-void DropSave(tagXvDrawState* pXvAsce, int index)
+void DropSave(tagXvAsce* pXvAsce, int index)
 {
     DropEntry(pXvAsce->dpyOutput, pXvAsce->aDesktopSave, &pXvAsce->nDesktopSave, index);
 }
 
-void DropMemoryDC(tagXvDrawState* pXvAsce, int index)
+void DropMemoryDC(tagXvAsce* pXvAsce, int index)
 {
     DropEntry(pXvAsce->dpyOutput, pXvAsce->aMemPixmap, &pXvAsce->nMemPixmap, index);
 }
@@ -232,7 +232,7 @@ uint32_t XShadowText(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t 
                      uint32_t textFlags, TSFontAttribute* fontAttribute, uint16_t numOfChars, uint16_t* textList,
                      int16_t numOfRect, TSRect16* pRectList, uint16_t textWidth, uint16_t textHeight)
 {
-    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
+    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce)
         return 1;
     const TextRun run = {applicationID, bitmapID,   backMixMode, startX,    startY,    backgroundColor,
@@ -248,7 +248,7 @@ uint32_t XShadowExtText(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16
                         int16_t* deltaXList, int16_t numOfRect, TSRect16* pRectList, uint16_t textWidth,
                         uint16_t textHeight)
 {
-    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
+    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce)
         return 1;
     const XRectangle clip = {clipLeft, clipTop, uint16_t(clipRight > clipLeft ? clipRight - clipLeft : 0),
@@ -266,7 +266,7 @@ uint32_t XShadowPath(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t 
                      uint8_t* brushBitmapData, uint16_t pointCount, TSPoint16* pointList, uint8_t* typeList,
                      int16_t numOfRect, TSRect16* pRectList)
 {
-    tagXvDrawState* pXvAsce = nullptr;
+    tagXvAsce* pXvAsce = nullptr;
     Drawable d = 0;
     bool bMemoryDC = false;
     if (!XvBeginOrder(pAsce, applicationID, bitmapID, "TShadowPath -", &pXvAsce, &d, &bMemoryDC))
@@ -314,7 +314,7 @@ uint32_t XShadowPie(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t b
                     uint8_t brushBitmapBitsPerPixel, TSColorRGB* brushColorTable, uint8_t* brushBitmapData,
                     int16_t numOfRect, TSRect16* pRectList)
 {
-    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
+    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce)
         return 1;
     Drawable d = 0;
@@ -364,7 +364,7 @@ uint32_t XShadowDesktopSave(LPTsAsce pAsce, uint32_t, uint16_t applicationID, ui
 {
     const int w = right - left;
     const int h = bottom - top;
-    tagXvDrawState* pXvAsce = nullptr;
+    tagXvAsce* pXvAsce = nullptr;
     Drawable d = 0;
     bool bMemoryDC = false;
     if (!XvBeginOrder(pAsce, XvArea{left, top, w, h}, applicationID, bitmapID, "TShadowDesktopSave", &pXvAsce, &d,
@@ -438,7 +438,7 @@ uint32_t XShadowDesktopSave(LPTsAsce pAsce, uint32_t, uint16_t applicationID, ui
 uint32_t XShadowIE5MemoryDC(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t bitmapID, uint8_t action,
                             int16_t bitmapWidth, int16_t bitmapHeight, uint8_t bitsPixel)
 {
-    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
+    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce)
         return 0;
     Display* dpy = pXvAsce->dpyOutput;

@@ -104,9 +104,9 @@ struct Screen {
         XFreePixmap(dpy, target);
         XCloseDisplay(dpy);
     }
-    std::unique_ptr<appshare::tagXvDrawState> NewViewer()
+    std::unique_ptr<appshare::tagXvAsce> NewViewer()
     {
-        auto v = std::make_unique<appshare::tagXvDrawState>();
+        auto v = std::make_unique<appshare::tagXvAsce>();
         v->dpyOutput = dpy;
         v->screen = DefaultScreen(dpy);
         v->depth = 24;
@@ -115,12 +115,13 @@ struct Screen {
         v->width = kW;
         v->height = kH;
         v->m_nbackgroundPixel = appshare::kXvBackgroundPixel24;
-        appshare::XvInitialize(v.get(), &appshare_test::HostHooks(), 1, 8, "bench");
+        appshare::TShareSetOwner(&appshare_test::HostHooks());
+        appshare::XvInitialize(v.get(), 1, 8, "bench");
         v->pRGBDump->SetPFWHandler(reinterpret_cast<void*>(Frame), nullptr);
         Play(v.get(), desktop);
         return v;
     }
-    static void Play(appshare::tagXvDrawState* v, const std::vector<appshare_test::SentBlock>& blocks)
+    static void Play(appshare::tagXvAsce* v, const std::vector<appshare_test::SentBlock>& blocks)
     {
         for (const appshare_test::SentBlock& b : blocks) {
             appshare::TShRcvConnectDataCallBack(&v->tsAsce, b.data.data(), int32_t(b.data.size()),
@@ -164,7 +165,7 @@ int ChangedBlocks(const std::vector<uint8_t>& before, const uint8_t* after)
 }
 
 // The viewer's frame as it stands, to compare the next with.
-std::vector<uint8_t> FrameOf(const appshare::tagXvDrawState* v)
+std::vector<uint8_t> FrameOf(const appshare::tagXvAsce* v)
 {
     const appshare::CRGBDump* dump = v->pRGBDump;
     if (!dump || !dump->GetBits() || dump->GetWidth() != kW || dump->GetHeight() != kH) {
@@ -184,7 +185,7 @@ Screen& TheScreen()
 void BM_FullScreenDlcUpdates(benchmark::State& state)
 {
     Screen& s = TheScreen();
-    std::unique_ptr<appshare::tagXvDrawState> v = s.NewViewer();
+    std::unique_ptr<appshare::tagXvAsce> v = s.NewViewer();
     size_t u = 0;
     const uint32_t before = g_frames;
     std::vector<uint8_t> shown = FrameOf(v.get());

@@ -33,7 +33,7 @@ struct Viewer {
         session->GetArmClient()->ApeAttachConfirm(0x51, 0, 5);
         ARMSessionResource resource = {1, "c_session_id", 1, 0x700, 0};
         session->GetArmClient()->ApeEnrollConfirm(0x51, 0, 1, &resource);
-        appshare::tagXvDrawState* v = session->GetViewer();
+        appshare::tagXvAsce* v = session->GetViewer();
         if (!v)
             return;
         XShadowControlCommand(&v->tsAsce, 7, 1, 1, v->shareID);

@@ -29,7 +29,7 @@ namespace {
 // view session hands it over.
 class DrawingSession : public appshare::test::RecordingSession {
 public:
-    explicit DrawingSession(appshare::tagXvDrawState* v) : RecordingSession(appshare::XmASOfflineViewSession), m_v(v) {}
+    explicit DrawingSession(appshare::tagXvAsce* v) : RecordingSession(appshare::XmASOfflineViewSession), m_v(v) {}
     int HandleAsPdu(unsigned char* p, long n, unsigned char* opt, long nOpt) override
     {
         appshare::TShRcvConnectDataCallBack(&m_v->tsAsce, p, int32_t(n), opt, int32_t(nOpt));
@@ -38,7 +38,7 @@ public:
     }
 
 private:
-    appshare::tagXvDrawState* m_v;
+    appshare::tagXvAsce* m_v;
 };
 
 }  // namespace

@@ -47,10 +47,10 @@ inline void ReadFrame(int, long param, void*)
 
 // A drawing state of 64 x 48 on a window of the display, its frames read;
 // its engine is given the owner's table (null: none).
-inline std::unique_ptr<appshare::tagXvDrawState> NewViewer(Display* dpy, const appshare::TShareHooks* pOwner = nullptr)
+inline std::unique_ptr<appshare::tagXvAsce> NewViewer(Display* dpy, const appshare::TShareHooks* pOwner = nullptr)
 {
     static Window win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 64, 48, 0, 0, 0x008080);
-    auto v = std::make_unique<appshare::tagXvDrawState>();
+    auto v = std::make_unique<appshare::tagXvAsce>();
     v->dpyOutput = dpy;
     v->screen = DefaultScreen(dpy);
     v->depth = 24;
@@ -59,13 +59,14 @@ inline std::unique_ptr<appshare::tagXvDrawState> NewViewer(Display* dpy, const a
     v->width = 64;
     v->height = 48;
     v->m_nbackgroundPixel = appshare::kXvBackgroundPixel24;
-    appshare::XvInitialize(v.get(), pOwner, 1, 8, "fuzz");
+    appshare::TShareSetOwner(pOwner);
+    appshare::XvInitialize(v.get(), 1, 8, "fuzz");
     v->pRGBDump->SetPFWHandler(reinterpret_cast<void*>(ReadFrame), nullptr);
     return v;
 }
 
 // The pointer drawn as the timer draws it, then the state cleaned up.
-inline void EndViewer(appshare::tagXvDrawState* v)
+inline void EndViewer(appshare::tagXvAsce* v)
 {
     appshare::XShadowDrawCursor(v, v->dpyOutput, 0);
     Display* dpy = v->dpyOutput;

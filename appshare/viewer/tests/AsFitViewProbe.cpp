@@ -256,7 +256,7 @@ private:
     std::string m_dir;
     test::ArmDouble m_arm;
     std::unique_ptr<CXViewSession> m_session;
-    appshare::tagXvDrawState* m_v = nullptr;
+    appshare::tagXvAsce* m_v = nullptr;
     CAsSessionWindow* m_win = nullptr;
 };
 

@@ -38,7 +38,7 @@ inline std::unique_ptr<CXViewSession> OpenLiveViewer(Display* dpy, GtkWidget* to
 }
 
 // The presenter's desktop size as its engine announces it.
-inline void AnnounceDesktop(tagXvDrawState* v, int width, int height)
+inline void AnnounceDesktop(tagXvAsce* v, int width, int height)
 {
     TSLocalInfo info{};
     info.sizeDesktop.width = int16_t(width);
@@ -49,7 +49,7 @@ inline void AnnounceDesktop(tagXvDrawState* v, int width, int height)
 // A block drawn into the output as an order would, its area invalid.
 inline void FillOutput(Display* dpy, CXViewSession& session, int x, int y, int w, int h, unsigned long pixel)
 {
-    tagXvDrawState* v = session.GetViewer();
+    tagXvAsce* v = session.GetViewer();
     GC gc = XCreateGC(dpy, v->pxOutput, 0, nullptr);
     XSetForeground(dpy, gc, pixel);
     XFillRectangle(dpy, v->pxOutput, gc, x, y, unsigned(w), unsigned(h));

@@ -18,7 +18,7 @@ public:
         events.push_back(e->type);
         return eventResult;
     }
-    tagXvDrawState* GetXAsce() override { return viewer; }
+    tagXvAsce* GetXAsce() override { return viewer; }
     void ResizeFitAsView() override { ++fitShown; }
     int GetRemoteControlStatus() override { return ownControl; }
     int RequestRemoteControl() override { return Log("request control"); }
@@ -71,7 +71,7 @@ public:
     int eventResult = 0;
     // The viewer state the fitted views scale, and how often the scaled
     // output was to be shown.
-    tagXvDrawState* viewer = nullptr;
+    tagXvAsce* viewer = nullptr;
     int fitShown = 0;
     std::vector<std::string> log;
     int ownControl = 0;

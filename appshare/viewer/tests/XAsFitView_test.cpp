@@ -71,7 +71,7 @@ protected:
     // A connected support-edition viewer in a shown window of three
     // quarters of the screen; the presenter's desktop twice the screen in
     // four coloured quarters.
-    tagXvDrawState* Live()
+    tagXvAsce* Live()
     {
         top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_default_size(GTK_WINDOW(top), localW * 3 / 4, localH * 3 / 4);
@@ -80,7 +80,7 @@ protected:
         session = test::OpenLiveViewer(dpy, top, box);
         if (!session)
             return nullptr;
-        tagXvDrawState* v = session->GetViewer();
+        tagXvAsce* v = session->GetViewer();
         win = session->GetSessionWindow();
         view = session->GetViewWindow();
         Desktop(v, localW * 2, localH * 2);
@@ -90,8 +90,8 @@ protected:
         Fill(v, v->width / 2, v->height / 2, v->width - v->width / 2, v->height - v->height / 2, kYellow);
         return v;
     }
-    static void Desktop(tagXvDrawState* v, int width, int height) { test::AnnounceDesktop(v, width, height); }
-    void Fill(tagXvDrawState*, int x, int y, int w, int h, unsigned long pixel)
+    static void Desktop(tagXvAsce* v, int width, int height) { test::AnnounceDesktop(v, width, height); }
+    void Fill(tagXvAsce*, int x, int y, int w, int h, unsigned long pixel)
     {
         test::FillOutput(dpy, *session, x, y, w, h, pixel);
     }
@@ -105,7 +105,7 @@ protected:
         return PixelOf(dpy, view, x, y);
     }
     // The colour of the quarter of the presenter's desktop holding (x, y).
-    static unsigned long Quarter(const tagXvDrawState* v, int x, int y)
+    static unsigned long Quarter(const tagXvAsce* v, int x, int y)
     {
         const bool right = x >= v->width / 2, bottom = y >= v->height / 2;
         return bottom ? (right ? kYellow : kBlue) : (right ? kGreen : kRed);
@@ -132,7 +132,7 @@ bool FitView::s_gdk = false;
 
 TEST_F(FitView, WindowFitScalesTheWholeOutputAndFollowsTheShellAndTheDesktop)
 {
-    tagXvDrawState* v = Live();
+    tagXvAsce* v = Live();
     ASSERT_NE(nullptr, v);
     // The support edition starts in the window view.
     EXPECT_EQ(4, win->GetCurrentViewFlag());
@@ -206,7 +206,7 @@ TEST_F(FitView, WindowFitScalesTheWholeOutputAndFollowsTheShellAndTheDesktop)
 // again only when the painted box met it.
 TEST_F(FitView, ARepaintFillsTheScaledCopyOnly)
 {
-    tagXvDrawState* v = Live();
+    tagXvAsce* v = Live();
     ASSERT_NE(nullptr, v);
     Choose(3);
     win->StopFitViewTimer();
@@ -246,7 +246,7 @@ TEST_F(FitView, ARepaintFillsTheScaledCopyOnly)
 
 TEST_F(FitView, ScreenFitTargetsTheLocalScreenAndTheOtherModesGoBackUnscaled)
 {
-    tagXvDrawState* v = Live();
+    tagXvAsce* v = Live();
     ASSERT_NE(nullptr, v);
     Choose(1);
     EXPECT_EQ(1, win->GetCurrentViewFlag());
@@ -299,7 +299,7 @@ TEST_F(FitView, ScreenFitTargetsTheLocalScreenAndTheOtherModesGoBackUnscaled)
 // the put still counts as drawn.
 TEST_F(FitView, RefreshReadsAnyCopyAndIgnoresEmptyTargets)
 {
-    tagXvDrawState* v = Live();
+    tagXvAsce* v = Live();
     ASSERT_NE(nullptr, v);
     Choose(3);
     win->StopFitViewTimer();
@@ -340,7 +340,7 @@ TEST_F(FitView, RefreshReadsAnyCopyAndIgnoresEmptyTargets)
 // the window.
 TEST_F(FitView, TheTimerStartedTwiceEndsWithTheWindow)
 {
-    tagXvDrawState* v = Live();
+    tagXvAsce* v = Live();
     ASSERT_NE(nullptr, v);
     Choose(3);
     win->StartFitViewTimer();
@@ -351,7 +351,7 @@ TEST_F(FitView, TheTimerStartedTwiceEndsWithTheWindow)
 }
 
 // The pointer packets the viewer sent or still holds: "flags x y" each.
-std::vector<std::string> PointerEvents(test::ArmDouble& arm, tagXvDrawState* v)
+std::vector<std::string> PointerEvents(test::ArmDouble& arm, tagXvAsce* v)
 {
     std::vector<std::string> out;
     auto scan = [&out](const uint8_t* p, size_t n) {
@@ -381,7 +381,7 @@ std::vector<std::string> PointerEvents(test::ArmDouble& arm, tagXvDrawState* v)
 
 TEST_F(FitView, PointerPositionsGoBackThroughTheZoomFactors)
 {
-    tagXvDrawState* v = Live();
+    tagXvAsce* v = Live();
     ASSERT_NE(nullptr, v);
     // Control granted and input held.
     XShadowControlCommand(&v->tsAsce, 7, 1, 1, v->shareID);

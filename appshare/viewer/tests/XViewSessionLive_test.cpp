@@ -82,7 +82,7 @@ void Decode(const uint8_t* p, uint32_t n, Lines& out)
 
 // What the viewer's engine queued (priority 0, 1 and main), the buffers
 // emptied.
-Lines Take(tagXvDrawState* v)
+Lines Take(tagXvAsce* v)
 {
     Lines out;
     uint8_t* p = nullptr;
@@ -101,7 +101,7 @@ Lines Take(tagXvDrawState* v)
 
 // What the session's own 20 ms flush sent to the conference double (plain
 // packages: an 8-byte head, then the data), then what is still queued.
-Lines TakeSent(test::ArmDouble& arm, tagXvDrawState* v)
+Lines TakeSent(test::ArmDouble& arm, tagXvAsce* v)
 {
     Lines out;
     for (const test::ArmDouble::Sent& s : arm.sent)
@@ -155,7 +155,7 @@ protected:
         test::g_armDouble = nullptr;
     }
     // A connected viewer of the meeting type, in a shown window when asked.
-    tagXvDrawState* Live(int meetingType, bool shown = false)
+    tagXvAsce* Live(int meetingType, bool shown = false)
     {
         GtkWidget* box = nullptr;
         if (shown) {
@@ -171,16 +171,16 @@ protected:
         session->GetArmClient()->ApeAttachConfirm(0x51, 0, 5);
         ARMSessionResource resource = {1, "c_session_id", 1, 0x700, 0};
         session->GetArmClient()->ApeEnrollConfirm(0x51, 0, 1, &resource);
-        tagXvDrawState* v = session->GetViewer();
+        tagXvAsce* v = session->GetViewer();
         if (v)
             Take(v);
         return v;
     }
     // A connected viewer in a shown window once its view is viewable; null
     // (and a failure) when it is not.
-    tagXvDrawState* LiveShown()
+    tagXvAsce* LiveShown()
     {
-        tagXvDrawState* v = Live(1, true);
+        tagXvAsce* v = Live(1, true);
         Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
         const Window view = session->GetViewWindow();
         if (v && !LoopUntil([&] {
@@ -216,7 +216,7 @@ bool LiveViewer::s_gdk = false;
 
 TEST_F(LiveViewer, ControlRequestsPromptsAndSupportEvents)
 {
-    tagXvDrawState* v = Live(1);
+    tagXvAsce* v = Live(1);
     ASSERT_NE(nullptr, v);
     const std::string own = std::to_string(v->shareID);
     session->RequestRemoteControl();
@@ -275,7 +275,7 @@ TEST_F(LiveViewer, ControlRequestsPromptsAndSupportEvents)
 // stay down on the presenter's desktop).
 TEST_F(LiveViewer, ViewEventsAndTheFocusLost)
 {
-    tagXvDrawState* v = Live(1);
+    tagXvAsce* v = Live(1);
     ASSERT_NE(nullptr, v);
     EXPECT_EQ(1, session->HandleAsViewEvent(nullptr, nullptr));
     Presenter(1, 1, v->shareID);
@@ -319,7 +319,7 @@ TEST_F(LiveViewer, ButtonThreeOpensTheSharingMenu)
 
 TEST_F(LiveViewer, TheTipFollowsThePointerAndGoesAtRest)
 {
-    tagXvDrawState* v = LiveShown();
+    tagXvAsce* v = LiveShown();
     ASSERT_NE(nullptr, v);
     Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     const Window view = session->GetViewWindow();
@@ -375,7 +375,7 @@ TEST_F(LiveViewer, TheTipFollowsThePointerAndGoesAtRest)
 // the shared desktop's coordinates.
 TEST_F(LiveViewer, StrokesGoInBlocksOf250AtDesktopCoordinates)
 {
-    tagXvDrawState* v = Live(1, true);
+    tagXvAsce* v = Live(1, true);
     ASSERT_NE(nullptr, v);
     ASSERT_EQ(0, session->OnAnnoMode(1));
     CAsAnnotationMgr* anno = session->GetAnnotationMgr();
@@ -449,7 +449,7 @@ TEST_F(LiveViewer, StrokesGoInBlocksOf250AtDesktopCoordinates)
 // painting the picture it draws the kept strokes over it again.
 TEST_F(LiveViewer, RepaintsWaitForAStrokeAndRedrawTheStrokes)
 {
-    tagXvDrawState* v = LiveShown();
+    tagXvAsce* v = LiveShown();
     ASSERT_NE(nullptr, v);
     Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     const Window view = session->GetViewWindow();
@@ -485,7 +485,7 @@ TEST_F(LiveViewer, RepaintsWaitForAStrokeAndRedrawTheStrokes)
 
 TEST_F(LiveViewer, FullViewPansByTheEdgesAndFollowsThePresenter)
 {
-    tagXvDrawState* v = Live(1);
+    tagXvAsce* v = Live(1);
     ASSERT_NE(nullptr, v);
     // The local screen is 320 wide; a desktop of 400 pans by 80.
     v->width = 400;
@@ -517,7 +517,7 @@ TEST_F(LiveViewer, FullViewPansByTheEdgesAndFollowsThePresenter)
 
 TEST_F(LiveViewer, TheLastUserLeavingAfterARequestAsksAgain)
 {
-    tagXvDrawState* v = Live(1);
+    tagXvAsce* v = Live(1);
     ASSERT_NE(nullptr, v);
     session->CreateUser(0x31, 5, "Ann");
     session->RequestRemoteControl();
@@ -547,7 +547,7 @@ TEST_F(LiveViewer, TimeOutsEndOnAnyTimerTick)
 {
     g_now = 5000;
     XAsSetTickSource(Now);
-    tagXvDrawState* v = Live(1);
+    tagXvAsce* v = Live(1);
     ASSERT_NE(nullptr, v);
     session->RequestRemoteControl(10);
     session->OnTimerTick(kViewRepaintTimer);
@@ -620,7 +620,7 @@ TEST_F(LiveViewer, WindowCommandsReachTheShellAndTheMenu)
 // either way.
 TEST_F(LiveViewer, TheMainBufferGoesPacketByPacketWithTheCipherOn)
 {
-    tagXvDrawState* v = Live(1);
+    tagXvAsce* v = Live(1);
     ASSERT_NE(nullptr, v);
     static const unsigned char key[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
                                           17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
@@ -714,7 +714,7 @@ TEST_F(LiveViewer, TheMainBufferGoesPacketByPacketWithTheCipherOn)
 // input are held.
 TEST_F(LiveViewer, XdotoolInputReachesThePresenterWhileControlIsHeld)
 {
-    tagXvDrawState* v = LiveShown();
+    tagXvAsce* v = LiveShown();
     ASSERT_NE(nullptr, v);
     Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     const Window view = session->GetViewWindow();

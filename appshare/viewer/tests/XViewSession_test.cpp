@@ -134,7 +134,7 @@ TEST_F(ViewSession, ConnectingOpensTheShareMenuOnANewDrawingState)
     EXPECT_NE(&appshare::XAsErrorHandler, handler);
 
     Connect(*s);
-    tagXvDrawState* first = s->GetViewer();
+    appshare::tagXvAsce* first = s->GetViewer();
     ASSERT_NE(nullptr, first);
     EXPECT_TRUE(GTK_WIDGET_SENSITIVE(menu));
     // The viewer names no timer display: its timers tick without one.
@@ -206,7 +206,7 @@ TEST_F(ViewSession, RepaintCopiesTheInvalidBoxPannedByTheScroll)
     ShownParent parent;
     CXRVNViewSession s(parent.box, XmASOfflineViewSession, 1, nullptr);
     s.Enroll("127.0.0.1", "Torva RVN AS Player", 1, 1, 1);
-    appshare::tagXvDrawState* v = s.GetViewer();
+    appshare::tagXvAsce* v = s.GetViewer();
     ASSERT_NE(nullptr, v);
     Display* dpy = v->dpyOutput;
     gtk_widget_show_all(parent.top);
@@ -263,7 +263,7 @@ TEST_F(ViewSession, ConferenceEventsReachTheRecordedSession)
     test::ScopedEventDispatcher dispatcher(Record);
     CXRVNViewSession s(nullptr, XmASOfflineViewSession, 1, nullptr);
     s.Enroll("127.0.0.1", "Torva RVN AS Player", 1, 1, 1);
-    appshare::tagXvDrawState* v = s.GetViewer();
+    appshare::tagXvAsce* v = s.GetViewer();
     ASSERT_NE(nullptr, v);
     CAsSessionWindow* win = s.GetSessionWindow();
     ASSERT_NE(nullptr, win);
@@ -371,7 +371,7 @@ TEST_F(ViewSession, TheWindowShowsTheScrolledViewOnTeal)
         uint32_t stride = 0, height = 0;
     } frame;
     s.Enroll("127.0.0.1", "Torva RVN AS Player", 1, 1, 1);
-    appshare::tagXvDrawState* v = s.GetViewer();
+    appshare::tagXvAsce* v = s.GetViewer();
     ASSERT_NE(nullptr, v);
     s.SetPFWHandler(
         [](int code, long param, void* data) {
@@ -470,7 +470,7 @@ TEST_F(ViewSession, CacheRequestsAreSixteenLittleEndianBytes)
 TEST_F(ViewSession, FailedSendsKeepTheBuffers)
 {
     std::unique_ptr<CXViewSession> s = Live();
-    appshare::tagXvDrawState* v = s->GetViewer();
+    appshare::tagXvAsce* v = s->GetViewer();
     ASSERT_NE(nullptr, v);
     // The privilege answered on connecting goes first.
     s->FlushTShareBuffers();

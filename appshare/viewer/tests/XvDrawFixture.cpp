@@ -18,8 +18,8 @@ XvDraw::XvDraw(int depth, int width, int height) : host(7)
         ADD_FAILURE() << "no display or visual";
         return;
     }
-    xv = std::make_unique<appshare::tagXvDrawState>();
-    appshare::tagXvDrawState& v = *xv;
+    xv = std::make_unique<appshare::tagXvAsce>();
+    appshare::tagXvAsce& v = *xv;
     v.dpyOutput = dpy;
     v.screen = DefaultScreen(dpy);
     v.depth = depth;
@@ -42,7 +42,8 @@ XvDraw::XvDraw(int depth, int width, int height) : host(7)
     v.width = width;
     v.height = height;
     v.param = &session;
-    if (XvInitialize(&v, &appshare_test::HostHooks(), 1, 8, "viewer") != 0) {
+    TShareSetOwner(&appshare_test::HostHooks());
+    if (XvInitialize(&v, 1, 8, "viewer") != 0) {
         ADD_FAILURE() << "XvInitialize";
         return;
     }

@@ -59,7 +59,7 @@ public:
     uint32_t PixelOf(uint8_t r, uint8_t g, uint8_t b);
 
     Display* dpy = nullptr;
-    std::unique_ptr<appshare::tagXvDrawState> xv;
+    std::unique_ptr<appshare::tagXvAsce> xv;
     appshare_test::Host host;
     SessionLog session;
     std::vector<Frame> frames;

@@ -40,7 +40,7 @@ TEST(XvDrawState, SetUpGivesBackgroundPixmapsAndAnEmptyState)
 {
     XvDraw v(24);
     ASSERT_TRUE(v.Ok());
-    appshare::tagXvDrawState& s = *v.xv;
+    appshare::tagXvAsce& s = *v.xv;
     EXPECT_EQ(1024, s.nHostDesktopWidth);
     EXPECT_EQ(768, s.nHostDesktopHeight);
     EXPECT_EQ(kTealBytes, v.OutputPixel(0, 0));
@@ -60,7 +60,8 @@ TEST(XvDrawState, LongUserNamesKeepTheirFirst64Characters)
     ASSERT_TRUE(v.Ok());
     XvCleanup(v.xv.get());
     const std::string name(70, 'n');
-    ASSERT_EQ(0, XvInitialize(v.xv.get(), &appshare_test::HostHooks(), 1, 8, name.c_str()));
+    TShareSetOwner(&appshare_test::HostHooks());
+    ASSERT_EQ(0, XvInitialize(v.xv.get(), 1, 8, name.c_str()));
     EXPECT_EQ(std::string(64, 'n'), v.xv->userName);
     EXPECT_EQ(std::string(64, 'n'), v.xv->tsAsce.g_userName);
 }
@@ -69,7 +70,7 @@ TEST(XvDrawState, UpdateRectangleStaysInsideTheDesktop)
 {
     XvDraw v(24, 200, 100);
     ASSERT_TRUE(v.Ok());
-    appshare::tagXvDrawState* s = v.xv.get();
+    appshare::tagXvAsce* s = v.xv.get();
     struct Case {
         long l, t, r, b;
         XRectangle want;
@@ -646,7 +647,7 @@ TEST(XvDrawState, PointerInTheScaledViewsCopyIsTheViewsPointer)
         XvDraw v(depth, 200, 100);
         ASSERT_TRUE(v.Ok());
         SendDesktop(v, 200, 100);
-        appshare::tagXvDrawState& xv = *v.xv;
+        appshare::tagXvAsce& xv = *v.xv;
         Shape shape;
         ASSERT_EQ(0u, XShadowChangeToMonoPointer(&xv.tsAsce, 7, {0, 0}, 8, 8, shape.andMask, shape.xorMask));
         xv.curInfo.x = 20;

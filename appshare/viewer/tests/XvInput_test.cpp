@@ -132,7 +132,7 @@ TEST_F(XvInput, MovesCarryTheOffsetAndMoveTheSharedPointer)
 TEST_F(XvInput, KeysAndLocks)
 {
     using Fn = std::function<void()>;
-    XvDrawState* v = d.xv.get();
+    tagXvAsce* v = d.xv.get();
     const struct {
         const char* what;
         Fn act;
@@ -164,7 +164,7 @@ TEST_F(XvInput, KeysAndLocks)
 TEST_F(XvInput, RequestsAndTheirStates)
 {
     using Fn = std::function<void()>;
-    XvDrawState* v = d.xv.get();
+    tagXvAsce* v = d.xv.get();
     const struct {
         const char* what;
         Fn act;
