@@ -7,6 +7,7 @@
 #include "appshare/protocol/tshapi/TsSendConn.h"
 #include "appshare/protocol/tshapi/TsSendConsole.h"
 #include "appshare/protocol/tshapi/TsSendOrder.h"
+#include "appshare/viewer/RgbDump.h"
 #include "appshare/viewer/XvCallbacks.h"
 #include "appshare/viewer/XvPointer.h"
 #include "appshare/viewer/tests/XvDrawFixture.h"
@@ -466,6 +467,20 @@ TEST(XvDrawState, PointerSitsInTheFrameOnePixelUpAndLeftOfTheWindow)
     ASSERT_EQ(1u, v.frames.size());
     EXPECT_EQ(kTealBytes, v.frames[0].Pixel(46, 37));
     EXPECT_EQ(0xFFFFFFu, v.frames[0].Pixel(96, 57));
+
+    // A frame of the whole picture (the engine's join, a new frame size) is
+    // the picture as it stands, what was drawn since the last frame in it
+    // and the pointer not (its timer draws it again), and nothing is left
+    // to send after it.
+    v.frames.clear();
+    SendFill(v, 90, 50, 20, 20, {255, 0, 0});
+    v.Deliver();
+    ASSERT_TRUE(v.frames.empty());
+    ASSERT_EQ(0, v.xv->pRGBDump->BitmapInit(v.xv.get()));
+    ASSERT_EQ(1u, v.frames.size());
+    EXPECT_EQ(0xFF0000u, v.frames[0].Pixel(96, 57));
+    XvSendDrawnFrame(v.xv.get());
+    EXPECT_EQ(1u, v.frames.size());
 
     // Clearing the screen (a skip, a new session) takes the host's pointer
     // with the picture.
