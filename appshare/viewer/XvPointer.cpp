@@ -297,8 +297,9 @@ int XShadowDrawCursor(tagXvAsce* pXvAsce, Display* display, int bView)
     const int deskHeight = pXvAsce->height;
     const Drawable target = bView ? pXvAsce->resize_pxWin : pXvAsce->winOutput;
     const bool depthOk = pXvAsce->depth == 8 || pXvAsce->depth == 16 || pXvAsce->depth == 24;
-    // At depth 8 the copy the fitted view scales takes the output as it
-    // stands, erased from the output too.
+    // At depth 8 the erase in the copy the fitted view scales takes the
+    // output as it stands (the window's copy is refreshed only while the
+    // view is unscaled).
     const bool indexTarget = bView && pXvAsce->depth == 8;
 
     // Erase the pointer where it was shown.
@@ -346,13 +347,7 @@ int XShadowDrawCursor(tagXvAsce* pXvAsce, Display* display, int bView)
                               unsigned(h), 0, 0);
                     Composite(display, pXvAsce->pxOutput, gc, cur, 0, 0, cur.x - cur.xHotSpot,
                               cur.y - cur.yHotSpot);
-                    if (indexTarget) {
-                        XSetFunction(display, gc, GXcopy);
-                        XCopyArea(display, pXvAsce->pxOutput, target, gc, left, top, unsigned(w), unsigned(h), left,
-                                  top);
-                    } else {
-                        XCopyAndRearrangePixmap(pXvAsce, display, pXvAsce->pxOutput, target, &shown);
-                    }
+                    XCopyAndRearrangePixmap(pXvAsce, display, pXvAsce->pxOutput, target, &shown);
                     XSetFunction(display, gc, GXcopy);
                     XCopyArea(display, pXvAsce->pxCursorScreen, pXvAsce->pxOutput, gc, 0, 0, unsigned(w),
                               unsigned(h), left, top);

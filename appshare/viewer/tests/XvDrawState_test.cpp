@@ -481,6 +481,16 @@ TEST(XvDrawState, PointerSitsInTheFrameOnePixelUpAndLeftOfTheWindow)
     EXPECT_EQ(0xFF0000u, v.frames[0].Pixel(96, 57));
     XvSendDrawnFrame(v.xv.get());
     EXPECT_EQ(1u, v.frames.size());
+    // The pointer moved onto what was drawn since: the frame shows the
+    // pointer over the new picture.
+    v.frames.clear();
+    SendFill(v, 140, 50, 20, 20, {255, 0, 0});
+    TSAPI_PointerMove(&v.host.asce, {150, 60});
+    v.Deliver();
+    XShadowDrawCursor(v.xv.get(), v.dpy, 0);
+    ASSERT_FALSE(v.frames.empty());
+    EXPECT_EQ(0xFFFFFFu, v.frames.back().Pixel(146, 57));
+    EXPECT_EQ(0xFF0000u, v.frames.back().Pixel(145, 57));
 
     // Clearing the screen (a skip, a new session) takes the host's pointer
     // with the picture.
