@@ -151,26 +151,26 @@ bool CXTsApplication::SetName(const char* name)
 
 CXTsApplication* CXTsEntryList::operator[](int index)
 {
-    if (index < 0 || index >= m_list.GetCount())
+    if (index < 0 || index >= m_entries.GetCount())
         return nullptr;
-    return m_list[index];
+    return m_entries[index];
 }
 
 int CXTsEntryList::Add(uint32_t id, uint32_t flag, const char* name)
 {
     auto* entry = new (std::nothrow) CXTsApplication(id, flag, name);
-    if (!entry || !entry->GetName() || !m_list.Add(entry)) {
+    if (!entry || !entry->GetName() || !m_entries.Add(entry)) {
         delete entry;
-        return m_list.GetCount();
+        return m_entries.GetCount();
     }
-    return m_list.GetCount();
+    return m_entries.GetCount();
 }
 
 void CXTsEntryList::RemoveAll()
 {
-    for (int i = m_list.GetCount() - 1; i >= 0; --i)
-        delete m_list[i];
-    m_list.RemoveAll();
+    for (int i = m_entries.GetCount() - 1; i >= 0; --i)
+        delete m_entries[i];
+    m_entries.RemoveAll();
 }
 
 int CXTsApplicationList::SerializeTo(CXhStream& stream)
@@ -178,7 +178,7 @@ int CXTsApplicationList::SerializeTo(CXhStream& stream)
     const int n = GetCount();
     WriteU32(stream, uint32_t(n));
     for (int i = 0; i < n; ++i) {
-        const CXTsApplication* a = m_list[i];
+        const CXTsApplication* a = m_appList[i];
         WriteU32(stream, a->GetID());
         WriteU32(stream, a->GetFlag());
         stream.Write(a->GetName(), int32_t(std::strlen(a->GetName()) + 1));
@@ -212,7 +212,7 @@ int CXTsProgramList::SerializeTo(CXhStream& stream)
 {
     const int n = GetCount();
     for (int i = 0; i < n; ++i)
-        stream.Write(m_list[i]->GetName(), int32_t(std::strlen(m_list[i]->GetName()) + 1));
+        stream.Write(m_progList[i]->GetName(), int32_t(std::strlen(m_progList[i]->GetName()) + 1));
     const uint8_t end = 0;
     stream.Write(&end, 1);
     return n;

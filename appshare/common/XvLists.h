@@ -81,11 +81,12 @@ public:
     char* m_lpName = nullptr;
 };
 
-// A list that owns its entries.
+// What both lists do with their entries, which each keeps in an array of
+// its own and frees in its destructor (the array is gone by the time this
+// base's destructor runs).
 class CXTsEntryList {
 public:
-    CXTsEntryList() = default;
-    virtual ~CXTsEntryList() { RemoveAll(); }
+    virtual ~CXTsEntryList() = default;
     CXTsEntryList(const CXTsEntryList&) = delete;
     CXTsEntryList& operator=(const CXTsEntryList&) = delete;
 
@@ -93,27 +94,41 @@ public:
     // The new count (the old one when memory runs out).
     int Add(uint32_t id, uint32_t flag, const char* name);
     void RemoveAll();
-    int GetCount() const { return m_list.GetCount(); }
+    int GetCount() const { return m_entries.GetCount(); }
 
 protected:
-    CXhArray<CXTsApplication*, 32> m_list;
+    // The derived list's array, bound before it is made and used only after.
+    explicit CXTsEntryList(CXhArray<CXTsApplication*, 32>& entries) : m_entries(entries) {}
+    CXhArray<CXTsApplication*, 32>& m_entries;
 };
 
 // Serialised: u32 count, then per application u32 id, u32 flag and the
 // name with its 0, little-endian.
 class CXTsApplicationList : public CXTsEntryList {
 public:
+    CXTsApplicationList() : CXTsEntryList(m_appList) {}
+    ~CXTsApplicationList() override { RemoveAll(); }
     int SerializeTo(CXhStream& stream);
     // Replaces the entries; reading stops at the end of the data. The
     // number of entries read.
     int SerializeFrom(CXhRStream& stream);
+
+protected:
+    // The host's shareable applications; the list owns them.
+    CXhArray<CXTsApplication*, 32> m_appList;
 };
 
 // Serialised: each name with its 0, then an empty name. Ids are positions.
 class CXTsProgramList : public CXTsEntryList {
 public:
+    CXTsProgramList() : CXTsEntryList(m_progList) {}
+    ~CXTsProgramList() override { RemoveAll(); }
     int SerializeTo(CXhStream& stream);
     int SerializeFrom(CXhRStream& stream);
+
+protected:
+    // The host's startable programs; the list owns them.
+    CXhArray<CXTsApplication*, 32> m_progList;
 };
 
 class CXrUser {

@@ -135,6 +135,7 @@ TEST(XTsLists, ApplicationListsReadBackAndStopAtTheDataEnd)
     EXPECT_EQ(1u, back[1]->GetFlag());
     EXPECT_STREQ("gimp", back[2]->GetName());
     EXPECT_EQ(nullptr, back[3]);
+    EXPECT_EQ(nullptr, back[-1]);
 
     // Cut inside the last name, and a count far past the data: what lies
     // whole in the data is read.
