@@ -228,10 +228,10 @@ void CAsSessionWindow::HandleAsWindowResizeEvent()
     m_clipHeight = m_wiMainFrameShell->allocation.height;
 }
 
-int CAsSessionWindow::HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt)
+int CAsSessionWindow::HandleAsViewEvent(GtkWidget*, GdkEvent* pEvt)
 {
     if (m_pHooks)
-        m_pHooks->HandleAsViewEvent(wiAsView, pEvt);
+        m_pHooks->HandleAsViewEvent(pEvt);
     return 0;
 }
 

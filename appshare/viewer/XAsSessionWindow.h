@@ -27,7 +27,7 @@ class CXViewSession;
 class IXAsViewHooks {
 public:
     // 1 for a null event, else the handler's result (0 when none ran).
-    virtual int HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt) = 0;
+    virtual int HandleAsViewEvent(GdkEvent* pEvt) = 0;
     // The viewer state whose output the fitted views scale; null before
     // the session is connected.
     virtual tagXvAsce* GetXAsce() = 0;

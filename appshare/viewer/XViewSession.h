@@ -135,16 +135,19 @@ public:
     // The window's view events: exposures repaint what they uncovered; the
     // pointer and the keyboard reach the presenter while this viewer holds
     // control; in annotation mode they draw strokes.
-    int HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt) override;
+    int HandleAsViewEvent(GdkEvent* pEvt) override;
     tagXvAsce* GetXAsce() override { return m_pXvAsce.get(); }
     void ResizeFitAsView() override;
     int HandleExposeEvent(const GdkEventExpose* pEvt);
-    int HandleMouseMoveEvent(GtkWidget* wiAsView, GdkEventMotion* pEvt);
-    int HandleMouseButtonPressEvent(GtkWidget* wiAsView, GdkEventButton* pEvt);
-    int HandleMouseButtonReleaseEvent(GtkWidget* wiAsView, GdkEventButton* pEvt);
-    int HandleKbdPressEvent(GtkWidget* wiAsView, GdkEventKey* pEvt);
-    int HandleKbdReleaseEvent(GtkWidget* wiAsView, GdkEventKey* pEvt);
-    int HandleAnnoMouseButtonPressEvent(GtkWidget* wiAsView, GdkEventButton* pEvt);
+    int HandleMouseMoveEvent(GdkEventMotion* pEvt);
+    int HandleMouseButtonPressEvent(GdkEventButton* pEvt);
+    int HandleMouseButtonReleaseEvent(GdkEventButton* pEvt);
+    int HandleKbdPressEvent(GdkEventKey* pEvt);
+    int HandleKbdReleaseEvent(GdkEventKey* pEvt);
+    int HandleAnnoMouseButtonPressEvent(GdkEventButton* pEvt);
+    // The window's view widget, whose events these are; null without a
+    // window.
+    GtkWidget* AsViewWidget() const;
     // Pans the full view towards the pointer on the local screen; 1 when
     // the visible part moved.
     int HandleFullViewMouseMove(int x, int y);

@@ -60,12 +60,18 @@ void CXViewSession::SendNodeEvent(XmEventType type, uint32_t userId)
 
 // View events.
 
-int CXViewSession::HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt)
+GtkWidget* CXViewSession::AsViewWidget() const
+{
+    return m_pSessionWin ? m_pSessionWin->GetAsViewWidget() : nullptr;
+}
+
+int CXViewSession::HandleAsViewEvent(GdkEvent* pEvt)
 {
     if (!pEvt) {
         OX_ASSERT(kUnit, !"pEvt");
         return 1;
     }
+    GtkWidget* wiAsView = AsViewWidget();
     const bool wheel = (pEvt->type == GDK_BUTTON_PRESS || pEvt->type == GDK_2BUTTON_PRESS ||
                         pEvt->type == GDK_3BUTTON_PRESS || pEvt->type == GDK_BUTTON_RELEASE) &&
                        (pEvt->button.button == 4 || pEvt->button.button == 5);
@@ -90,7 +96,7 @@ int CXViewSession::HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt)
         }
         case GDK_BUTTON_PRESS:
         case GDK_2BUTTON_PRESS:
-        case GDK_3BUTTON_PRESS: return HandleAnnoMouseButtonPressEvent(wiAsView, &pEvt->button);
+        case GDK_3BUTTON_PRESS: return HandleAnnoMouseButtonPressEvent(&pEvt->button);
         case GDK_BUTTON_RELEASE: {
             int x = 0, y = 0;
             gdk_window_get_pointer(wiAsView ? wiAsView->window : nullptr, &x, &y, nullptr);
@@ -105,13 +111,13 @@ int CXViewSession::HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt)
     if (!m_pXvAsce)
         return 0;
     switch (pEvt->type) {
-    case GDK_MOTION_NOTIFY: return HandleMouseMoveEvent(wiAsView, &pEvt->motion);
+    case GDK_MOTION_NOTIFY: return HandleMouseMoveEvent(&pEvt->motion);
     case GDK_BUTTON_PRESS:
     case GDK_2BUTTON_PRESS:
-    case GDK_3BUTTON_PRESS: return HandleMouseButtonPressEvent(wiAsView, &pEvt->button);
-    case GDK_BUTTON_RELEASE: return HandleMouseButtonReleaseEvent(wiAsView, &pEvt->button);
-    case GDK_KEY_PRESS: return HandleKbdPressEvent(wiAsView, &pEvt->key);
-    case GDK_KEY_RELEASE: return HandleKbdReleaseEvent(wiAsView, &pEvt->key);
+    case GDK_3BUTTON_PRESS: return HandleMouseButtonPressEvent(&pEvt->button);
+    case GDK_BUTTON_RELEASE: return HandleMouseButtonReleaseEvent(&pEvt->button);
+    case GDK_KEY_PRESS: return HandleKbdPressEvent(&pEvt->key);
+    case GDK_KEY_RELEASE: return HandleKbdReleaseEvent(&pEvt->key);
     case GDK_FOCUS_CHANGE:
         // An Alt the presenter holds down goes up when the view loses focus.
         if (!pEvt->focus_change.in && m_pXvAsce->rcState == RcHasControl)
@@ -127,8 +133,9 @@ void CXViewSession::ToDesktop(double x, double y, int* dx, int* dy) const
     *dy = int(float(int(y)) / zoomYFactor);
 }
 
-int CXViewSession::HandleMouseButtonPressEvent(GtkWidget* wiAsView, GdkEventButton* pEvt)
+int CXViewSession::HandleMouseButtonPressEvent(GdkEventButton* pEvt)
 {
+    GtkWidget* wiAsView = AsViewWidget();
     if (wiAsView)
         gtk_widget_grab_focus(wiAsView);
     tagXvAsce* v = m_pXvAsce.get();
@@ -158,7 +165,7 @@ int CXViewSession::HandleMouseButtonPressEvent(GtkWidget* wiAsView, GdkEventButt
     return 0;
 }
 
-int CXViewSession::HandleMouseButtonReleaseEvent(GtkWidget*, GdkEventButton* pEvt)
+int CXViewSession::HandleMouseButtonReleaseEvent(GdkEventButton* pEvt)
 {
     tagXvAsce* v = m_pXvAsce.get();
     if (v->rcState != RcHasControl || v->inputState != IStHasControl)
@@ -169,8 +176,9 @@ int CXViewSession::HandleMouseButtonReleaseEvent(GtkWidget*, GdkEventButton* pEv
     return 0;
 }
 
-int CXViewSession::HandleMouseMoveEvent(GtkWidget* wiAsView, GdkEventMotion* pEvt)
+int CXViewSession::HandleMouseMoveEvent(GdkEventMotion* pEvt)
 {
+    GtkWidget* wiAsView = AsViewWidget();
     int px = int(pEvt->x), py = int(pEvt->y);
     if (wiAsView && wiAsView->window)
         gdk_window_get_pointer(wiAsView->window, &px, &py, nullptr);
@@ -185,8 +193,9 @@ int CXViewSession::HandleMouseMoveEvent(GtkWidget* wiAsView, GdkEventMotion* pEv
     return 0;
 }
 
-int CXViewSession::HandleKbdPressEvent(GtkWidget* wiAsView, GdkEventKey* pEvt)
+int CXViewSession::HandleKbdPressEvent(GdkEventKey* pEvt)
 {
+    GtkWidget* wiAsView = AsViewWidget();
     if (IsFocusKey(pEvt->keyval) && wiAsView)
         g_signal_stop_emission_by_name(wiAsView, "key_press_event");
     if (m_pXvAsce->rcState == RcHasControl)
@@ -194,8 +203,9 @@ int CXViewSession::HandleKbdPressEvent(GtkWidget* wiAsView, GdkEventKey* pEvt)
     return 0;
 }
 
-int CXViewSession::HandleKbdReleaseEvent(GtkWidget* wiAsView, GdkEventKey* pEvt)
+int CXViewSession::HandleKbdReleaseEvent(GdkEventKey* pEvt)
 {
+    GtkWidget* wiAsView = AsViewWidget();
     if (IsFocusKey(pEvt->keyval) && wiAsView)
         g_signal_stop_emission_by_name(wiAsView, "key_release_event");
     if (m_pXvAsce->rcState == RcHasControl)
@@ -203,8 +213,9 @@ int CXViewSession::HandleKbdReleaseEvent(GtkWidget* wiAsView, GdkEventKey* pEvt)
     return 0;
 }
 
-int CXViewSession::HandleAnnoMouseButtonPressEvent(GtkWidget* wiAsView, GdkEventButton* pEvt)
+int CXViewSession::HandleAnnoMouseButtonPressEvent(GdkEventButton* pEvt)
 {
+    GtkWidget* wiAsView = AsViewWidget();
     if (pEvt->button == 1 && pEvt->type == GDK_BUTTON_PRESS) {
         int x = 0, y = 0;
         gdk_window_get_pointer(wiAsView ? wiAsView->window : nullptr, &x, &y, nullptr);

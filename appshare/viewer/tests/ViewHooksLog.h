@@ -13,7 +13,7 @@ namespace test {
 
 class ViewHooksLog : public IXAsViewHooks {
 public:
-    int HandleAsViewEvent(GtkWidget*, GdkEvent* e) override
+    int HandleAsViewEvent(GdkEvent* e) override
     {
         events.push_back(e->type);
         return eventResult;

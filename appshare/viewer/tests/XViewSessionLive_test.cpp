@@ -277,7 +277,7 @@ TEST_F(LiveViewer, ViewEventsAndTheFocusLost)
 {
     tagXvAsce* v = Live(1);
     ASSERT_NE(nullptr, v);
-    EXPECT_EQ(1, session->HandleAsViewEvent(nullptr, nullptr));
+    EXPECT_EQ(1, session->HandleAsViewEvent(nullptr));
     Presenter(1, 1, v->shareID);
     XRequestInput(v);
     XShadowInputControl(&v->tsAsce, 2);
@@ -286,16 +286,16 @@ TEST_F(LiveViewer, ViewEventsAndTheFocusLost)
     GdkEvent alt{};
     alt.key.type = GDK_KEY_PRESS;
     alt.key.keyval = GDK_Alt_L;
-    EXPECT_EQ(0, session->HandleAsViewEvent(nullptr, &alt));
+    EXPECT_EQ(0, session->HandleAsViewEvent(&alt));
     EXPECT_EQ(Lines{"key 0 18"}, Take(v));
     GdkEvent focus{};
     focus.focus_change.type = GDK_FOCUS_CHANGE;
     focus.focus_change.in = FALSE;
-    EXPECT_EQ(0, session->HandleAsViewEvent(nullptr, &focus));
+    EXPECT_EQ(0, session->HandleAsViewEvent(&focus));
     EXPECT_EQ((Lines{"key 12 18", "key 0 18", "key 12 18"}), Take(v));
     // Let go of it for the tests after (the held Alt is the module's).
     alt.key.type = GDK_KEY_RELEASE;
-    EXPECT_EQ(0, session->HandleAsViewEvent(nullptr, &alt));
+    EXPECT_EQ(0, session->HandleAsViewEvent(&alt));
     EXPECT_EQ(Lines{"key 12 18"}, Take(v));
 }
 
@@ -310,7 +310,7 @@ TEST_F(LiveViewer, ButtonThreeOpensTheSharingMenu)
         press.button.type = type;
         press.button.button = 3;
         press.button.time = GDK_CURRENT_TIME;
-        EXPECT_EQ(0, session->HandleAsViewEvent(nullptr, &press));
+        EXPECT_EQ(0, session->HandleAsViewEvent(&press));
         ASSERT_NE(nullptr, menu = session->GetSessionWindow()->GetMenuControl());
         EXPECT_TRUE(GTK_WIDGET_VISIBLE(menu)) << type;
         gtk_menu_popdown(GTK_MENU(menu));
@@ -511,7 +511,7 @@ TEST_F(LiveViewer, FullViewPansByTheEdgesAndFollowsThePresenter)
     GdkEventKey key{};
     key.type = GDK_KEY_PRESS;
     key.keyval = GDK_Tab;
-    session->HandleKbdPressEvent(nullptr, &key);
+    session->HandleKbdPressEvent(&key);
     EXPECT_TRUE(Take(v).empty());
 }
 
