@@ -175,6 +175,9 @@ TEST(XvDrawState, DesktopSizesOutsideTheLimitsAreRefused)
         EXPECT_EQ(1024, v.xv->pRGBDump->GetWidth());
     }
     EXPECT_EQ(1, XResizeOutputPixmaps(v.xv.get(), v.dpy, v.xv->winOutput, 0, 0, 24));
+    // No size at all changes nothing either.
+    EXPECT_EQ(0u, XShadowUpdateLocalInfo(&v.xv->tsAsce, 7, nullptr));
+    EXPECT_EQ(300, v.xv->width);
     EXPECT_TRUE(v.session.sizes.empty());
     // The largest size is taken.
     TSLocalInfo info{};
@@ -183,6 +186,39 @@ TEST(XvDrawState, DesktopSizesOutsideTheLimitsAreRefused)
     XShadowUpdateLocalInfo(&v.xv->tsAsce, 7, &info);
     EXPECT_EQ(8192, v.xv->nHostDesktopWidth);
     EXPECT_EQ(8192, v.xv->pRGBDump->GetWidth());
+}
+
+// Without the parts they work on, a clip region, a cleared screen and a
+// frame give nothing.
+TEST(XvDrawState, MissingPartsGiveNothing)
+{
+    XvDraw v(24, 64, 32);
+    ASSERT_TRUE(v.Ok());
+    const tagTSRect16 rect = {0, 0, 4, 4};
+    EXPECT_NE(nullptr, XvCreateRegion(v.xv.get(), 1, &rect));
+    EXPECT_EQ(nullptr, XvCreateRegion(v.xv.get(), 1, nullptr));
+    EXPECT_EQ(nullptr, XvCreateRegion(v.xv.get(), -1, &rect));
+    CXvRegionMgr* cache = v.xv->pRgnMgr;
+    v.xv->pRgnMgr = nullptr;
+    EXPECT_EQ(nullptr, XvCreateRegion(v.xv.get(), 1, &rect));
+    v.xv->pRgnMgr = cache;
+
+    // A desktop of negative size clears nothing.
+    XSetForeground(v.dpy, v.xv->gc, 0xFF0000);
+    XFillRectangle(v.dpy, v.xv->pxOutput, v.xv->gc, 0, 0, 8, 8);
+    for (const std::pair<int, int>& wh : {std::pair<int, int>{-1, 32}, {64, -1}}) {
+        v.xv->width = wh.first;
+        v.xv->height = wh.second;
+        XvClearLocalScreen(v.xv.get());
+        EXPECT_EQ(0xFF0000u, v.OutputPixel(1, 1)) << wh.first << "x" << wh.second;
+    }
+
+    // A frame size refused leaves no frame buffer: nothing is sent.
+    v.CatchFrames();
+    v.xv->pRGBDump->Initialize(v.xv.get(), 0, 0, 24);
+    v.frames.clear();
+    EXPECT_EQ(1, v.xv->pRGBDump->BitmapDump(v.xv.get(), 0));
+    EXPECT_TRUE(v.frames.empty());
 }
 
 // A refresh that would grow the frame past the largest size leaves it at
@@ -540,6 +576,25 @@ TEST(XvDrawState, PointerAtTheEdgesShowsOnlyItsPartInside)
         EXPECT_EQ(c.shown.height, v.xv->rcCursorBackup.height);
         EXPECT_EQ(8, v.xv->curInfo.width);
         EXPECT_EQ(8, v.xv->curInfo.height);
+    }
+    // The scaled view's copy not made yet: nothing is drawn or shown.
+    v.xv->curInfo.x = 50;
+    v.xv->curInfo.y = 50;
+    ASSERT_EQ(0u, v.xv->resize_pxWin);
+    EXPECT_EQ(0, XShadowDrawCursor(v.xv.get(), v.dpy, 1));
+    EXPECT_EQ(0, v.xv->rcCursorBackup.width);
+    // Shapes without a size or without their masks are no shape.
+    struct Bad {
+        uint16_t w, h;
+        bool andMask, xorMask;
+    } const bad[] = {{0, 8, true, true}, {8, 0, true, true}, {8, 8, false, true}, {8, 8, true, false}};
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(testing::Message() << b.w << "x" << b.h << " " << b.andMask << b.xorMask);
+        ASSERT_EQ(0u, XShadowChangeToMonoPointer(&v.xv->tsAsce, 7, hot, 8, 8, shape.andMask, shape.xorMask));
+        EXPECT_EQ(0u, XShadowChangeToMonoPointer(&v.xv->tsAsce, 7, hot, b.w, b.h, b.andMask ? shape.andMask : nullptr,
+                                                 b.xorMask ? shape.xorMask : nullptr));
+        EXPECT_EQ(0, v.xv->curInfo.type);
+        EXPECT_EQ(0u, v.xv->curInfo.pxMask);
     }
 }
 
