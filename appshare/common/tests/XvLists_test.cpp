@@ -96,6 +96,8 @@ TEST(XvHatchBitmapMgr, BitmapsShowTheSixHatchesAndAreMadeOnce)
     ASSERT_NE(nullptr, dpy);
     const Window root = DefaultRootWindow(dpy);
     {
+        CXvHatchBitmapMgr none(nullptr);
+        EXPECT_EQ(0u, none.GetBitmap(root, 0)) << "no display, no bitmap";
         CXvHatchBitmapMgr hatches(dpy);
         EXPECT_EQ(0u, hatches.GetBitmap(root, 6));
         EXPECT_EQ(0u, hatches.GetBitmap(root, -1));
@@ -152,6 +154,14 @@ TEST(XTsLists, ApplicationListsReadBackAndStopAtTheDataEnd)
     CXhRStream z(zero.data(), 4);
     EXPECT_EQ(0, back.SerializeFrom(z)) << "count 0 empties the list";
     EXPECT_EQ(0, back.GetCount());
+
+    // A missing name is an empty one, for entries and users alike.
+    EXPECT_EQ(1, back.Add(7, 0, nullptr));
+    EXPECT_STREQ("", back[0]->GetName());
+    CXrUserMgr users;
+    users.CreateUser(4, 400, nullptr);
+    ASSERT_NE(nullptr, users.GetUserById(4));
+    EXPECT_STREQ("", users.GetUserById(4)->GetName());
 }
 
 TEST(XTsLists, ProgramListsNumberTheirEntries)
