@@ -130,6 +130,18 @@ TEST_F(XvOrders, ScreenBlitsApplyTheirOperation)
     v.Deliver();
     EXPECT_EQ(0xFF0000u, v.OutputPixel(14, 25));
     EXPECT_EQ(0x0000FFu, v.OutputPixel(16, 25));
+
+    // A negative width or height copies and fills nothing.
+    Fill(v, 40, 40, 10, 10, {255, 0, 0});
+    Fill(v, 60, 40, 10, 10, {0, 255, 0});
+    v.Deliver();
+    TSRect16 clip = kAll;
+    EXPECT_EQ(0u, XShadowScreenBlt(&v.xv->tsAsce, 7, 0, 0, 60, 40, -5, 10, 0xCC, 40, 40, 1, &clip));
+    EXPECT_EQ(0u, XShadowIE5BitBlt(&v.xv->tsAsce, 7, 0, 0, 60, 40, 10, -5, 40, 40, 0xCC, {0, 0, 0}, {0, 0, 0}, 1,
+                                   &clip, 0));
+    EXPECT_EQ(0u, XShadowOpaqueRectangle(&v.xv->tsAsce, 7, 0, 0, 60, 40, -5, 10, {0, 0, 255}, 1, &clip));
+    EXPECT_EQ(0x00FF00u, v.OutputPixel(65, 45));
+    EXPECT_EQ(0x008080u, v.OutputPixel(75, 45));
 }
 
 TEST(XvOrdersRop, SourceOnlyOperationsMapToXFunctions)
@@ -318,6 +330,14 @@ TEST_F(XvOrders, RectanglesAndLinesUseThePenAndTheBrush)
     XasGetUpdateRect(v.xv.get(), &rc);
     EXPECT_EQ(100, rc.x);
     EXPECT_EQ(20, rc.width);
+    // No pen at all draws like the null pen, no brush fills solid.
+    EXPECT_EQ(0u, XShadowRectangle(&v.xv->tsAsce, 7, 0, 0, 2, 140, 10, 160, 30, {0, 0, 0}, {0, 0, 0}, 13, nullptr,
+                                   &brush, 0, 0, 0, nullptr, nullptr, 1, &clip));
+    EXPECT_EQ(0x0000FFu, v.OutputPixel(140, 10));
+    EXPECT_EQ(0u, XShadowLine(&v.xv->tsAsce, 7, 0, 0, 2, 50, 60, 90, 60, {0, 0, 0}, {0, 0, 0}, 13, nullptr, 1, &clip));
+    EXPECT_EQ(0x008080u, v.OutputPixel(70, 60));
+    EXPECT_EQ(0u, XShadowPatternBlt(&v.xv->tsAsce, 7, 0, 0, 180, 10, 10, 10, 0xF0, {0, 0, 0}, {0, 255, 0}, nullptr,
+                                    0, 0, 0, nullptr, nullptr, 1, &clip, 0));
 }
 
 TEST_F(XvOrders, PiesFillAndOutline)
