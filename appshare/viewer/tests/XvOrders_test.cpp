@@ -256,6 +256,11 @@ TEST_F(XvOrders, TheThirtyThirdContextDropsTheOldest)
     EXPECT_EQ(2, v.xv->aMemPixmap[0].appID);
     XShadowIE5MemoryDC(e, 7, 0, 0, 3, 0, 0, 0);
     EXPECT_EQ(0, v.xv->nMemPixmap);
+    // A context without a size is none (X refuses such a pixmap).
+    XShadowIE5MemoryDC(e, 7, 1, 1, 1, 0, 4, 24);
+    XShadowIE5MemoryDC(e, 7, 1, 2, 1, 4, -4, 24);
+    EXPECT_EQ(0, v.xv->nMemPixmap);
+    EXPECT_EQ(0x008080u, v.OutputPixel(1, 1));
 }
 
 TEST_F(XvOrders, SavedAreasRestoreNewestFirst)
@@ -295,6 +300,17 @@ TEST_F(XvOrders, SavedAreasRestoreNewestFirst)
     EXPECT_EQ(0xFFFF00u, v.OutputPixel(125, 5));
     EXPECT_EQ(1, v.xv->nDesktopSave);
     save(5, 9, 40, 0, 60, 10);
+    EXPECT_EQ(0, v.xv->nDesktopSave);
+    // Areas without a size are not saved (X refuses such a pixmap), and an
+    // inverted restore copies nothing.
+    save(0, 6, 0, 0, 0, 10);
+    save(0, 7, 0, 10, 20, 0);
+    EXPECT_EQ(0, v.xv->nDesktopSave);
+    save(0, 9, 40, 0, 60, 10);
+    save(3, 9, 150, 0, 140, 10);
+    EXPECT_EQ(0x008080u, v.OutputPixel(145, 5));
+    EXPECT_EQ(0x008080u, v.OutputPixel(155, 5));
+    save(2, 0, 40, 0, 60, 10);
     EXPECT_EQ(0, v.xv->nDesktopSave);
 
     for (uint32_t id = 1; id <= 101; ++id)
