@@ -366,6 +366,11 @@ TEST_F(XvOrders, PiesFillAndOutline)
     v.Deliver();
     EXPECT_EQ(0x00FF00u, v.OutputPixel(55, 40));
     EXPECT_EQ(0x008080u, v.OutputPixel(25, 40));
+    // No pen: filled, not outlined.
+    TSRect16 clip = kAll;
+    EXPECT_EQ(0u, XShadowPie(&v.xv->tsAsce, 7, 0, 0, 1, {110, 10, 170, 70}, {140, 0}, {140, 80}, 2, 2, 13, {0, 0, 0},
+                             {0, 0, 0}, nullptr, &brush, 0, 0, 0, nullptr, nullptr, 1, &clip));
+    EXPECT_EQ(0x00FF00u, v.OutputPixel(155, 40));
 }
 
 TEST_F(XvOrders, FloodFillDrawsNothing)
@@ -442,6 +447,30 @@ TEST_F(XvOrders, TextDrawsWhatXlibDrawsWithTheMatchedFont)
             ink += v.OutputPixel(x, y) == 0;
     EXPECT_GT(ink, 10);
 
+    // No font attribute: no font matched (2); no text list: no characters.
+    EXPECT_EQ(2u, XShadowText(&v.xv->tsAsce, 7, 0, 0, 1, 10, 100, {255, 255, 255}, {0, 0, 0}, 0, flags, nullptr, 3,
+                              again, 1, &clip, 40, 16));
+    EXPECT_EQ(0u, XShadowText(&v.xv->tsAsce, 7, 0, 0, 1, 10, 100, {255, 255, 255}, {0, 0, 0}, 0, flags, font, 3,
+                              nullptr, 1, &clip, 40, 16));
+    auto inkIn = [&](int x0, int y0, int x1, int y1) {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                count += v.OutputPixel(x, y) == 0;
+        return count;
+    };
+    EXPECT_EQ(0, inkIn(10, 100, 50, 116));
+    // An inverted clip rectangle of the extended order clips everything
+    // away; negative advances make no background to fill.
+    int16_t back[] = {-100, -100, 0};
+    EXPECT_EQ(0u, XShadowExtText(&v.xv->tsAsce, 7, 0, 0, 1, 10, 100, {255, 255, 255}, {0, 0, 0}, 0,
+                                 flags | kTextClip, font, 10, 100, 5, 116, 3, again, nullptr, 1, &clip, 40, 16));
+    EXPECT_EQ(0, inkIn(10, 100, 50, 116));
+    EXPECT_EQ(0u, XShadowExtText(&v.xv->tsAsce, 7, 0, 0, 2, 220, 100, {255, 255, 255}, {0, 0, 0}, 0, flags, font, 0,
+                                 0, 0, 0, 3, again, back, 1, &clip, 40, 16));
+    EXPECT_EQ(0x008080u, v.OutputPixel(240, 105));
+    EXPECT_EQ(0x008080u, v.OutputPixel(252, 105));
+
     // Without memory for the characters (the update list's record is the
     // allocation before them) the order fails with 1 and throws nothing.
     uint32_t failed = 0;
@@ -503,6 +532,14 @@ TEST_F(XvOrders, PathsFillByTheirModeAndStrokeWithThePen)
     EXPECT_EQ(0xFF0000u, v.OutputPixel(25, 10));
     EXPECT_EQ(0xFF0000u, v.OutputPixel(10, 25));
     EXPECT_EQ(0x008080u, v.OutputPixel(25, 25));
+    // No pen strokes like the null pen.
+    Fill(v, 0, 0, 256, 128, {0, 128, 128});
+    v.Deliver();
+    TSRect16 clip = kAll;
+    EXPECT_EQ(0u, XShadowPath(&v.xv->tsAsce, 7, 0, 0, 2, 1, 1, {0, 0, 0}, {0, 0, 0}, 13, nullptr, 0, &brush, 0, 0, 0,
+                              nullptr, nullptr, 4, const_cast<TSPoint16*>(points), const_cast<uint8_t*>(types), 1,
+                              &clip));
+    EXPECT_EQ(0x008080u, v.OutputPixel(25, 10));
     // One point is drawn but adds nothing to the update rectangle.
     XasEmptyUpdateRegion(v.xv.get());
     TSAPI_Path(&v.host.asce, 0, 0, 2, 1, 1, {0, 0, 0}, {0, 0, 0}, 13, &pen, 0, &brush, 0, 0, 0, nullptr, nullptr, 1,
