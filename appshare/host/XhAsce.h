@@ -292,9 +292,9 @@ uint32_t XhTsClearBuffer(LPTsAsce pAsce, uint32_t shareID);
 uint32_t XhTsTransferClipboard(LPTsAsce pAsce, uint32_t shareID, uint16_t format, uint8_t clipboardNameLength,
                                uint8_t* clipboardName, uint32_t clipboardContentSize,
                                uint32_t clipboardThisSectionSize, uint8_t* clipboardContent, uint8_t finish);
-int32_t XhTsTransferBinaryData(LPTsAsce pAsce, uint32_t shareID, uint16_t binaryDataType, uint32_t param1,
-                               uint32_t param2, uint32_t binaryDataLength, uint32_t thisSectionSize,
-                               uint8_t* binaryData, uint16_t sectionNumber);
+uint32_t XhTsTransferBinaryData(LPTsAsce pAsce, uint32_t shareID, uint16_t binaryDataType, uint32_t param1,
+                                uint32_t param2, uint32_t binaryDataLength, uint32_t thisSectionSize,
+                                uint8_t* binaryData, uint16_t sectionNumber);
 // A flush of the protocol engine's buffers for an owner's table (TsHooks.h):
 // the owning engine's session sends them.
 void XhFlushTShareBuffers(LPTsAsce pAsce);
