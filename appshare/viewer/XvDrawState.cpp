@@ -227,14 +227,13 @@ int XResizeOutputPixmaps(tagXvAsce* pXvAsce, Display* display, Drawable drawable
                   unsigned(std::min(pXvAsce->nHostDesktopHeight, height)), 0, 0);
         XFreePixmap(display, pXvAsce->pxOutput);
     }
-    const int oldWidth = pXvAsce->nHostDesktopWidth;
-    const int oldHeight = pXvAsce->nHostDesktopHeight;
     pXvAsce->nHostDesktopWidth = width;
     pXvAsce->nHostDesktopHeight = height;
     pXvAsce->pxOutput = pxOutput;
+    // What the old copy does not cover stays background: X copies nothing
+    // from outside a pixmap.
     if (pXvAsce->pxTempOutput) {
-        XCopyArea(display, pXvAsce->pxTempOutput, pxTemp, gc, 0, 0, unsigned(std::min(oldWidth, width)),
-                  unsigned(std::min(oldHeight, height)), 0, 0);
+        XCopyArea(display, pXvAsce->pxTempOutput, pxTemp, gc, 0, 0, unsigned(width), unsigned(height), 0, 0);
         XFreePixmap(display, pXvAsce->pxTempOutput);
     }
     pXvAsce->pxTempOutput = pxTemp;

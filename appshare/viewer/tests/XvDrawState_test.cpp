@@ -136,6 +136,11 @@ TEST(XvDrawState, HostDesktopSizeResizesKeepingThePictureAndTellsTheSession)
     EXPECT_EQ(0x00FF0000u, v.OutputPixel(299, 199));
     EXPECT_EQ(kTealBytes, v.OutputPixel(300, 0));
     EXPECT_EQ(kTealBytes, v.OutputPixel(0, 200));
+    // The window's copy grows the same way.
+    XImage* temp = XGetImage(v.dpy, v.xv->pxTempOutput, 350, 240, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(nullptr, temp);
+    EXPECT_EQ(kTealBytes, XGetPixel(temp, 0, 0) & 0xFFFFFF);
+    XDestroyImage(temp);
     ASSERT_EQ(1u, v.frames.size());
     EXPECT_EQ(400, v.frames[0].width);
     EXPECT_EQ(250, v.frames[0].height);
