@@ -601,6 +601,17 @@ TEST(XvDrawState, PointerAtTheEdgesShowsOnlyItsPartInside)
         EXPECT_EQ(0, v.xv->curInfo.type);
         EXPECT_EQ(0u, v.xv->curInfo.pxMask);
     }
+    // Without the picture or the window no GC can be made: 1.
+    const Pixmap picture = v.xv->pxOutput;
+    v.xv->pxOutput = 0;
+    EXPECT_EQ(1u, XShadowChangeToMonoPointer(&v.xv->tsAsce, 7, hot, 8, 8, shape.andMask, shape.xorMask));
+    v.xv->pxOutput = picture;
+    const Window window = v.xv->winOutput;
+    v.xv->winOutput = 0;
+    EXPECT_EQ(1, XShadowDrawCursor(v.xv.get(), v.dpy, 0));
+    v.xv->winOutput = window;
+    EXPECT_EQ(0, v.xv->curInfo.type);
+    EXPECT_EQ(0x008080u, v.OutputPixel(1, 1));
 }
 
 TEST(XvDrawState, PointerEventsAndMovesPlaceThePointerWithOrWithoutTheScroll)
