@@ -536,7 +536,7 @@ int CXViewSession::HandleExposeEvent(const GdkEventExpose* pEvt)
             invalidate(more.xexpose.x, more.xexpose.y, more.xexpose.width, more.xexpose.height);
     }
     if (m_pXvAsce)
-        m_pXvAsce->curInfo.nUpdated = 1;
+        XasUpdateCursor(m_pXvAsce.get());
     return 0;
 }
 

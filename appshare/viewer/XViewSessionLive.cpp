@@ -9,6 +9,7 @@
 #include "appshare/common/AsTrace.h"
 #include "appshare/viewer/XmAsApi.h"
 #include "appshare/viewer/XvInput.h"
+#include "appshare/viewer/XvPointer.h"
 #include "appshare/common/XvLists.h"
 #include "base/OXTrace.h"
 
@@ -314,7 +315,7 @@ void CXViewSession::HandleShowView(int status)
         return;
     SetClipOffsets(0, 0);
     InvalidateAsView(nullptr);
-    m_pXvAsce->curInfo.nUpdated = 1;
+    XasUpdateCursor(m_pXvAsce.get());
     RepaintAsView(1);
     RepaintAsCursor(1);
 }

@@ -17,6 +17,7 @@
 #include "appshare/viewer/XViewSession.h"
 #include "appshare/viewer/XmAsApi.h"
 #include "appshare/viewer/XvInput.h"
+#include "appshare/viewer/XvPointer.h"
 #include "appshare/common/tests/ArmDouble.h"
 #include "appshare/common/tests/SessionDouble.h"
 #include "appshare/viewer/tests/LiveViewSupport.h"
@@ -278,6 +279,14 @@ TEST_F(LiveViewer, ViewEventsAndTheFocusLost)
     tagXvAsce* v = Live(1);
     ASSERT_NE(nullptr, v);
     EXPECT_EQ(1, session->HandleAsViewEvent(nullptr));
+    // Every exposure counts a change of the pointer.
+    XasResetCursorUpdateFlag(v);
+    GdkEvent expose{};
+    expose.expose.type = GDK_EXPOSE;
+    expose.expose.area = {0, 0, 10, 10};
+    EXPECT_EQ(0, session->HandleAsViewEvent(&expose));
+    EXPECT_EQ(0, session->HandleAsViewEvent(&expose));
+    EXPECT_EQ(2, XasIsCursorUpdated(v));
     Presenter(1, 1, v->shareID);
     XRequestInput(v);
     XShadowInputControl(&v->tsAsce, 2);
