@@ -65,6 +65,18 @@ TEST(XvDrawState, LongUserNamesKeepTheirFirst64Characters)
     ASSERT_EQ(0, XvInitialize(v.xv.get(), 1, 8, name.c_str()));
     EXPECT_EQ(std::string(64, 'n'), v.xv->userName);
     EXPECT_EQ(std::string(64, 'n'), v.xv->tsAsce.g_userName);
+
+    // A desktop of no size gets no pictures, and so no shared GC.
+    XvCleanup(v.xv.get());
+    const int width = v.xv->width;
+    v.xv->width = 0;
+    ASSERT_EQ(0, XvInitialize(v.xv.get(), 1, 8, "viewer"));
+    EXPECT_EQ(0u, v.xv->pxOutput);
+    EXPECT_EQ(nullptr, v.xv->gc);
+    XSync(v.dpy, False);
+    XvCleanup(v.xv.get());
+    v.xv->width = width;
+    ASSERT_EQ(0, XvInitialize(v.xv.get(), 1, 8, "viewer"));
 }
 
 TEST(XvDrawState, UpdateRectangleStaysInsideTheDesktop)
