@@ -287,6 +287,13 @@ TEST_F(LiveViewer, ViewEventsAndTheFocusLost)
     EXPECT_EQ(0, session->HandleAsViewEvent(&expose));
     EXPECT_EQ(0, session->HandleAsViewEvent(&expose));
     EXPECT_EQ(2, XasIsCursorUpdated(v));
+    // Shifted past the 16-bit coordinates, an exposure invalidates nothing
+    // (the wrapped rectangle would lie elsewhere).
+    session->ValidateAsView(nullptr);
+    v->clipXOffset = 40000;
+    EXPECT_EQ(0, session->HandleAsViewEvent(&expose));
+    v->clipXOffset = 0;
+    EXPECT_TRUE(session->IsEmptyAsViewRegion());
     Presenter(1, 1, v->shareID);
     XRequestInput(v);
     XShadowInputControl(&v->tsAsce, 2);
