@@ -9,6 +9,7 @@
 #include "appshare/protocol/tshapi/TsWire.h"
 #include "appshare/common/AsTrace.h"
 #include "appshare/common/tests/ViewerX11.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <unistd.h>
 
@@ -154,6 +155,20 @@ TEST(XTsLists, ApplicationListsReadBackAndStopAtTheDataEnd)
     CXhRStream z(zero.data(), 4);
     EXPECT_EQ(0, back.SerializeFrom(z)) << "count 0 empties the list";
     EXPECT_EQ(0, back.GetCount());
+
+    // An entry that finds no memory is not added, and ends the reading of
+    // a list there, the entries read so far kept.
+    int count = 0;
+    const CmFailingRun run = CmCallWithOneAllocationFailingAfter(0, [&] { count = back.Add(8, 0, "x"); });
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_FALSE(run.bThrown);
+    EXPECT_EQ(0, count);
+    CXhRStream again(wire.data(), int32_t(wire.size()));
+    int read = 0;
+    CmCallWithOneAllocationFailingAfter(1, [&] { read = back.SerializeFrom(again); });
+    EXPECT_EQ(1, read);
+    EXPECT_STREQ("xterm", back[0]->GetName());
+    back.RemoveAll();
 
     // A missing name is an empty one, for entries and users alike.
     EXPECT_EQ(1, back.Add(7, 0, nullptr));
