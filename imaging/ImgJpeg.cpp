@@ -45,6 +45,7 @@ struct ImgJpegError {
     void (*pfnOnError)(void* lpContext);
     void (*pfnTrace)(void* lpContext, const char* lpszLine);
     void* lpContext;
+    bool bFatalReason;
     jmp_buf jump;
 };
 
@@ -84,8 +85,9 @@ void PDJpegErrorExit(j_common_ptr cinfo)
 {
     ImgJpegError* err = reinterpret_cast<ImgJpegError*>(cinfo->err);
     // The reason, where the caller's traces go, before the operation is
-    // abandoned.
-    err->pub.output_message(cinfo);
+    // abandoned (unless the caller's own handler is all it wants told).
+    if (err->bFatalReason)
+        err->pub.output_message(cinfo);
     if (err->pfnOnError)
         err->pfnOnError(err->lpContext);
     longjmp(err->jump, 1);
@@ -111,6 +113,7 @@ bool PDJpegSetErrorMgr(const ImgJpegFunctions& f, const ImgJpegOptions& options,
     err->pfnOnError = options.pfnOnError;
     err->pfnTrace = options.pfnTrace;
     err->lpContext = options.lpContext;
+    err->bFatalReason = options.bFatalReason;
     return true;
 }
 

@@ -40,6 +40,9 @@ struct ImgJpegOptions {
     // True: libjpeg's own message output as its defaults have it (one line
     // each on standard error); pfnTrace gets none of them.
     bool bLibraryMessages = false;
+    // False: a fatal error's reason is given nowhere (pfnOnError is all that
+    // hears of it); true: it goes where the messages go.
+    bool bFatalReason = true;
 };
 
 // How the decoder lays out its rows.

@@ -126,7 +126,8 @@ TEST_F(ImgEngine, CutStreamDecodesOrFailsAsAsked)
 
 // libjpeg's messages (a corrupt stream's warning, a fatal error's text)
 // reach the caller's trace, one line each, and never standard error, also
-// without a trace; kept as libjpeg's own output they go to standard error.
+// without a trace; kept as libjpeg's own output they go to standard error,
+// a fatal error's reason only when the caller wants it.
 TEST_F(ImgEngine, LibjpegMessagesGoToTheTraceOnly)
 {
     std::vector<uint8_t> stream = Encode(48, 64);
@@ -181,6 +182,20 @@ TEST_F(ImgEngine, LibjpegMessagesGoToTheTraceOnly)
         EXPECT_TRUE(s_lines.empty());
         EXPECT_NE(err.find(c.line), std::string::npos) << err;
         EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n')) << err;
+
+        // Without a fatal error's reason, only the error handler hears of
+        // it; a warning is still libjpeg's line.
+        options.bFatalReason = false;
+        options.pfnOnError = [](void*) { s_lines.push_back("exit"); };
+        s_lines.clear();
+        TestCaptureStderr();
+        const bool quiet = ImgJpegDecode(jpeg, options, c.bytes->data(), uint32_t(c.bytes->size()),
+                                         kImgJpegDibRows, 24, &pic);
+        const std::string quietErr = TestGetCapturedStderr();
+        EXPECT_EQ(quiet, c.decodes);
+        std::free(quiet ? pic.lpRows : nullptr);
+        EXPECT_EQ(s_lines, c.decodes ? std::vector<std::string>{} : std::vector<std::string>{"exit"});
+        EXPECT_EQ(quietErr.find(c.line) != std::string::npos, c.decodes) << quietErr;
     }
 }
 

@@ -58,8 +58,9 @@ void TraceZip(void*, const char* lpszLine)
 
 // A stream cut short fails instead of decoding what it holds; corrupt data
 // read past are counted (the owner tells its user). libjpeg's messages are
-// its own output, standard error, as its error manager's defaults have them;
-// the owner's trace gets the engine's line for a fatal error only.
+// its own output, standard error, as its error manager's defaults have them,
+// but a fatal error goes to the engine's exit alone: the owner's trace gets
+// the engine's line, and nothing says the library's reason.
 const ImgJpegOptions kJpegOptions = {
     false,              // bEndCutStream
     kEngineBlockBytes,  // nMaxBlockBytes
@@ -69,6 +70,7 @@ const ImgJpegOptions kJpegOptions = {
     nullptr,            // lpContext
     EngineBlock,        // pfnBlock
     true,               // bLibraryMessages
+    false,              // bFatalReason: the engine's line alone
 };
 
 // The block inflates to exactly its size; the probe takes the middle 32 rows

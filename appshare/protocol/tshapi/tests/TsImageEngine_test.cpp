@@ -342,8 +342,8 @@ TEST_F(TsEngines, JpegCutOrBrokenGivesNull)
     }
     EXPECT_TRUE(appshare_test::Traces().empty());
 
-    // libjpeg says why on standard error, as its own message output does;
-    // the owner's trace gets the engine's line alone.
+    // A fatal error reaches the engine's exit alone: the owner's trace gets
+    // its line, and nothing says libjpeg's reason.
     std::vector<uint8_t> broken(jpeg, jpeg + size);
     broken[2] = 0xFF;  // an end of image right after the start: no picture
     broken[3] = 0xD9;
@@ -357,8 +357,7 @@ TEST_F(TsEngines, JpegCutOrBrokenGivesNull)
         appshare_test::ClearTraces();
         TestCaptureStderr();
         EXPECT_EQ(JpegDecompressBitmap(c.stream->data(), uint32_t(c.stream->size()), 24), nullptr);
-        const std::string err = TestGetCapturedStderr();
-        EXPECT_NE(err.find(c.why), std::string::npos) << err;
+        EXPECT_EQ(TestGetCapturedStderr(), "") << c.why;
         EXPECT_EQ(appshare_test::Traces(), std::vector<std::string>{"Jpeg encounters an error\r\n"});
         EXPECT_EQ(appshare_test::LastAssertedTexts(1), std::vector<std::string>{"0"});
     }
@@ -443,7 +442,7 @@ TEST_F(TsEngines, BlocksThatCannotBeHadAreAssertedByName)
         appshare_test::ClearTraces();
         EXPECT_EQ((*c.op)(), nullptr);
         EXPECT_EQ(appshare_test::LastAssertedTexts(c.asserted.size()), c.asserted);
-        // libjpeg's abandoned coding says why before the engine's line.
+        // libjpeg's abandoned coding gives the engine's line.
         EXPECT_EQ(appshare_test::Traced("Jpeg encounters an error\r\n"), c.asserted.size() > 1);
         // The same call with the memory there succeeds.
         g_failAt = 0;
