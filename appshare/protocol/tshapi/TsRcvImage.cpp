@@ -19,30 +19,35 @@ uint32_t TShUndrawableBitmaps()
     return g_nUndrawable;
 }
 
-bool DecodedBitmap::Decode(tagTSBitmapCacheStruct* pEntry, bool bAllowDlc)
+bool DecodedBitmap::Decode(tagTSBitmapCacheStruct* pEntry, bool bAllowDlc, TsRawRows rawRows)
 {
     bool bCorrupt = false;
-    const bool bDrawable = DecodeEntry(pEntry, bAllowDlc, &bCorrupt);
+    const bool bDrawable = DecodeEntry(pEntry, bAllowDlc, rawRows, &bCorrupt);
     // A JPEG read past corrupt data is drawn as it decoded, and counted.
     if (!bDrawable || bCorrupt)
         ++g_nUndrawable;
     return bDrawable;
 }
 
-bool DecodedBitmap::DecodeEntry(tagTSBitmapCacheStruct* pEntry, bool bAllowDlc, bool* pbCorrupt)
+bool DecodedBitmap::DecodeEntry(tagTSBitmapCacheStruct* pEntry, bool bAllowDlc, TsRawRows rawRows,
+                                bool* pbCorrupt)
 {
     Release();
     const uint64_t expected = TSRowBytes(pEntry->bitmapWidth, pEntry->bitmapBitsPerPixel) * pEntry->bitmapHeight;
-    // Sizes past 8192 x 8192 x 4 bytes are never drawn.
-    if (expected > kTsMaxBitmapBytes)
-        return false;
-    switch (pEntry->compressedFlag) {
-    case kTSBitmapRaw:
-        // Raw bytes must be exactly the rows: a shorter or longer entry is not drawn.
-        if (pEntry->bitmapSize != expected)
+    if (pEntry->compressedFlag == kTSBitmapRaw) {
+        // Raw rows are drawn where they are stored, whatever their size;
+        // rows cut short never are, and longer bytes only where the order
+        // takes them.
+        if (pEntry->bitmapSize < expected || (rawRows == TsRawRows::kExact && pEntry->bitmapSize != expected))
             return false;
         m_pData = pEntry->bitmapData();
         return true;
+    }
+    // Coded pictures past 8192 x 8192 x 4 bytes are never decoded: a few
+    // bytes of stream must not ask for gigabytes.
+    if (expected > kTsMaxBitmapBytes)
+        return false;
+    switch (pEntry->compressedFlag) {
     case kTSBitmapJpeg: {
         uint32_t width = 0, height = 0;
         m_pOwned = JpegDecompressBitmap(pEntry->bitmapData(), pEntry->bitmapSize, pEntry->bitmapBitsPerPixel,

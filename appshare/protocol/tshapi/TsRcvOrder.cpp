@@ -58,10 +58,12 @@ struct BrushArgs {
 };
 
 // False drops the order: no brush, a bitmap brush without its bitmap or with
-// a bitmap that cannot be drawn. pszInvalidBps names the order that refuses
-// (and traces) brush bitmaps over 32 bits per pixel.
+// a bitmap that cannot be drawn (raw bytes matching its rows as rawRows
+// asks). pszInvalidBps names the order that refuses (and traces) brush
+// bitmaps over 32 bits per pixel.
 bool LookUpBrush(const tagTsAsce* pAsce, tagTShASCEInfo* pRemote, uint8_t brushIndex, uint8_t colorTableIndex,
-                 uint8_t bitmapCacheID, uint8_t bitmapIndex, BrushArgs* pArgs, const char* pszInvalidBps = nullptr)
+                 uint8_t bitmapCacheID, uint8_t bitmapIndex, BrushArgs* pArgs, TsRawRows rawRows = TsRawRows::kExact,
+                 const char* pszInvalidBps = nullptr)
 {
     pArgs->pBrush = TShGetBrushCacheItem(pRemote, brushIndex);
     if (!pArgs->pBrush)
@@ -75,7 +77,7 @@ bool LookUpBrush(const tagTsAsce* pAsce, tagTShASCEInfo* pRemote, uint8_t brushI
         TShDebugTrace(pAsce, "%s", pszInvalidBps);
         return false;
     }
-    if (!pArgs->image.Decode(pEntry, false))
+    if (!pArgs->image.Decode(pEntry, false, rawRows))
         return false;
     // The callbacks are not told the table's length: a table goes with the
     // brush only when it has a colour for every pixel value.
@@ -196,7 +198,7 @@ void TShRcvPatternBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataL
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     BrushArgs brush;
     if (!LookUpBrush(pAsce, pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID,
-                     o.brushBitmapCacheIndex, &brush, "TS_PATTERNBLT_ORDER_PDU invalid BPS"))
+                     o.brushBitmapCacheIndex, &brush, TsRawRows::kExact, "TS_PATTERNBLT_ORDER_PDU invalid BPS"))
         return;
     const TSColor back = ColorOf(pRemote, o.backgroundColorIndex);
     const TSColor fore = ColorOf(pRemote, o.foregroundColorIndex);
@@ -477,7 +479,7 @@ int32_t TShRcvPathOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen,
         pPoints[i].SerializeFrom(p);
     BrushArgs brush;
     if (LookUpBrush(pAsce, pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID, o.brushBitmapCacheIndex,
-                    &brush))
+                    &brush, TsRawRows::kAtLeast))
         TSH_CALLBACK(pAsce, pfnPath)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.backMixMode,
                                      o.drawPathMode, o.fillPathMode, ColorOf(pRemote, o.backgroundColorIndex),
                                      ColorOf(pRemote, o.foregroundColorIndex), o.rop2,
@@ -498,7 +500,7 @@ int32_t TShRcvFloodFillOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     BrushArgs brush;
     if (!LookUpBrush(pAsce, pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID,
-                     o.brushBitmapCacheIndex, &brush))
+                     o.brushBitmapCacheIndex, &brush, TsRawRows::kAtLeast))
         return 0;
     TSH_CALLBACK(pAsce, pfnFloodFill)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.xStart,
                                       o.yStart, ColorOf(pRemote, o.fillColorIndex), o.fillType,
@@ -518,7 +520,7 @@ int32_t TShRcvPieOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, 
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     BrushArgs brush;
     if (!LookUpBrush(pAsce, pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID,
-                     o.brushBitmapCacheIndex, &brush))
+                     o.brushBitmapCacheIndex, &brush, TsRawRows::kAtLeast))
         return 0;
     TSH_CALLBACK(pAsce, pfnPie)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.drawPieStyle,
                                 o.boundRect, o.firstRadial, o.secondRadial, o.arcDirection, o.backMixMode, o.rop2,

@@ -696,6 +696,18 @@ TEST_F(TsEngines, MemoryBltDecodesCodedBitmaps)
     EXPECT_LE(worst, 1);
     // A stream of another picture size than the entry's is not drawn.
     EXPECT_EQ(blit(16, 7, 24, 1, coded).w, -1);
+    // Nor is an entry past 8192 x 8192 x 4 bytes decoded: the stream's
+    // header claiming its size asks for no block of rows.
+    std::vector<uint8_t> claiming = coded;
+    const uint8_t kFrame[] = {0xFF, 0xC0};
+    const auto sof = std::search(claiming.begin(), claiming.end(), std::begin(kFrame), std::end(kFrame));
+    ASSERT_NE(sof, claiming.end());
+    const uint8_t kSize[] = {0x20, 0x08, 0x20, 0x08};  // 8200 x 8200
+    std::copy(std::begin(kSize), std::end(kSize), sof + 5);
+    appshare_test::ResetBlocksAsked();
+    EXPECT_EQ(blit(8200, 8200, 32, 1, claiming).w, -1);
+    EXPECT_LE(appshare_test::LargestBlockAsked(), uint64_t(64) << 20);
+    appshare_test::StopRecordingBlocks();
 
     // Zip: Python's gzip block of the 2 x 2 rows.
     const std::vector<uint8_t> rows = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};

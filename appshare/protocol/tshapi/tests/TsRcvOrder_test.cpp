@@ -724,11 +724,42 @@ TEST_F(TsRcvOrders, ShapeOrders)
                          "FloodFill 9 7 8 #445566 1" + none + " rects 0",
                      }));
 
-    // A raw brush bitmap a byte longer than its one row drops the shape.
+    // A raw brush bitmap a byte longer than its one row drops the frame; the
+    // pie, path and flood fill draw it from its rows.
     Log().clear();
     Feed(Bitmap(4, 3, 1, 1, 32, 0, {1, 2, 3, 4, 5}));
     Feed(Frame(1));
     EXPECT_TRUE(Log().empty());
+    Feed(FloodFill(5, 0, 4, 3, 99));
+    Feed(Packet(kTSPathOrder, Bytes().u32(kShare).u16(0).u16(0).u8(1).u8(0xFF).u8(1).u8(1).u8(2).u8(13).u8(0).u8(0)
+                                  .u8(5)
+                                  .u8(0)
+                                  .u8(4)
+                                  .u8(3)
+                                  .u8(99)
+                                  .u16(0)));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"FloodFill 9 7 8 #445566 1" + brush4 + " rects -1 null",
+                                               "Path 9 -1 1" + brush4 + " 0 rects -1 null"}));
+}
+
+// A raw brush bitmap is drawn at any size its stored bytes hold, also past
+// the 8192 x 8192 x 4 bytes a coded one may claim.
+TEST_F(TsRcvOrders, RawBrushBitmapsOfAnySizeAreDrawn)
+{
+    // The callback reads none of the rows: the entry claims more bytes than
+    // it holds.
+    owner.asce.g_pfnRegCallBack.pfnFloodFill = [](LPTsAsce, uint32_t, uint16_t, uint16_t, int16_t, int16_t, TSColor,
+                                                  uint8_t, TSColor, TSColor, TSBrush*, int16_t w, int16_t h,
+                                                  uint8_t bpp, TSColorRGB*, uint8_t* data, int16_t,
+                                                  TSRect16*) -> uint32_t {
+        Line("FloodFill").n(uint16_t(w)).n(uint16_t(h)).n(bpp).n(data != nullptr);
+        return 0;
+    };
+    Feed(Brush(5, 4));
+    PutBitmap(4, 3, 8200, 8200, 32, 0, std::vector<uint8_t>(16, 1));
+    TShGetBitmapCacheItem(&owner.asce.g_remoteASCEInfo, 4, 3)->bitmapSize = 8200u * 4 * 8200;
+    Feed(FloodFill(5, 0, 4, 3, 99));
+    EXPECT_EQ(Log(), std::vector<std::string>{"FloodFill 8200 8200 32 1"});
 }
 
 // Path: the points read from the body, and a body one byte short of its
