@@ -467,6 +467,10 @@ TEST(XpegCodecTest, JpegModeRefusesDamagedFiles)
         {"segment past the input", 20 + 2, {0xFF, 0xF0}},
         {"cut in the DHT", 200, {}},
         {"table id 5", 20 + 4, {0x05}},
+        // A frame header naming 8193 x 8192 pixels, and the largest one,
+        // whose 32-bit size would wrap: a few bytes never ask for gigabytes.
+        {"SOF0 over 8192 x 8192", 158 + 5, {0x20, 0x01, 0x20, 0x00}},
+        {"SOF0 of 65535 x 65535", 158 + 5, {0xFF, 0xFF, 0xFF, 0xFF}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
