@@ -310,18 +310,20 @@ int check_inbuf_len(tagimginfo* img, int n)
     return 1;
 }
 
+void release_kept_bufs(tagxpegbufs* bufs)
+{
+    xpeg_free(bufs->m_pOneLargeBuf);
+    xpeg_free(bufs->m_pOutStream);
+    clear_all_bufs(bufs, 1, 1);
+}
+
 namespace {
 
-// The large buffer kept from one picture to the next goes with the library:
-// the player loads the sharing module by file name and unloads it, and the
-// buffer would be lost with the module's globals.
+// The buffers kept from one picture to the next go with the library: the
+// player loads the sharing module by file name and unloads it, and they
+// would be lost with the module's globals at every unload.
 struct FreeKeptBuffers {
-    ~FreeKeptBuffers()
-    {
-        xpeg_free(g_xpegBuffers.m_pOneLargeBuf);
-        g_xpegBuffers.m_pOneLargeBuf = nullptr;
-        g_xpegBuffers.m_dwLargeBufSize = 0;
-    }
+    ~FreeKeptBuffers() { release_kept_bufs(&g_xpegBuffers); }
 } s_freeKeptBuffers;
 
 }  // namespace

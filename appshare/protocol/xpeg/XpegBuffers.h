@@ -34,6 +34,9 @@ void* xpeg_malloc(uint32_t n);
 void xpeg_free(void* p);
 
 void clear_all_bufs(tagxpegbufs* bufs, int bClearOutBuf, int bClearLargeBuf);
+// Frees the large buffer and the output stream and forgets them (the
+// library's unloading does so for g_xpegBuffers).
+void release_kept_bufs(tagxpegbufs* bufs);
 void reset_all_bufs(tagxpegbufs* bufs);
 int reallocate_large_buf(tagxpegbufs* bufs, int W, int bCompression, int bSubSampling, int bArith,
                          int bOptCode);

@@ -108,6 +108,26 @@ TEST(XpegBuffersTest, OutputStreamGrowsBy64KiBBeyondTheNeed)
     xpeg_free(bufs.m_pOutStream);
 }
 
+// What a pass leaves kept for the next is freed with the library (the
+// player unloads the sharing module); the leak checker sees any block left.
+TEST(XpegBuffersTest, KeptBuffersAreFreedWithTheLibrary)
+{
+    tagxpegbufs bufs{};
+    tagimginfo img{};
+    img.m_pXpgBufs = &bufs;
+    ASSERT_EQ(reallocate_large_buf(&bufs, 256, 1, 1, 0, 0), 1);
+    ASSERT_EQ(write_byte(&img, 0x12), 1);
+    release_kept_bufs(&bufs);
+    EXPECT_EQ(bufs.m_pOneLargeBuf, nullptr);
+    EXPECT_EQ(bufs.m_dwLargeBufSize, 0u);
+    EXPECT_EQ(bufs.m_pOutStream, nullptr);
+    EXPECT_EQ(bufs.m_dwOutStreamLen, 0u);
+    // Nothing kept: freeing again is harmless, and the next pass starts anew.
+    release_kept_bufs(&bufs);
+    ASSERT_EQ(reallocate_large_buf(&bufs, 64, 0, 1, 0, 0), 1);
+    release_kept_bufs(&bufs);
+}
+
 TEST(XpegBuffersTest, ReadersNeverPassTheInput)
 {
     const uint8_t kBytes[] = {0x01, 0x02, 0x03};
