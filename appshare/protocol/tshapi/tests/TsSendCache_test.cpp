@@ -162,6 +162,9 @@ TEST(TsSendCache, ArgumentsTheUpdatesCannotUseAsTheyStand)
     const Count chars = [](const uint8_t* b) { return int(TSUpdateStringPDU().SerializeFrom(b).numOfChars); };
     const Count colours = [](const uint8_t* b) { return int(TSCacheColorTableOrder().SerializeFrom(b).numOfColors); };
     const Count advances = [](const uint8_t* b) { return int(TSUpdateDeltaXPDU().SerializeFrom(b).numOfDeltaX); };
+    const Count rects = [](const uint8_t* b) { return int(TSUpdateRegionOrder().SerializeFrom(b).numOfRect); };
+    const Count brushSize = [](const uint8_t* b) { return int(TSCacheBitmapOrder().SerializeFrom(b).bitmapSize); };
+    static const TSRect16 kRects[2] = {};
     struct Case {
         const char* name;
         std::function<int32_t(LPTsAsce)> call;
@@ -176,6 +179,27 @@ TEST(TsSendCache, ArgumentsTheUpdatesCannotUseAsTheyStand)
          {kTSCacheColorTableOrder}, {}, 0, colours},
         {"advances without their list", [](LPTsAsce a) { return TSAPI_UpdateDeltaX(a, 4, nullptr); }, true,
          {kTSUpdateDeltaXPdu}, {}, 0, advances},
+        {"region of a negative count", [](LPTsAsce a) { return TSAPI_UpdateRegion(a, -1, kRects); }, true,
+         {kTSUpdateRegionOrder}, {}, 0, rects},
+        // Negative sizes are no rows: the tiny block is not read.
+        {"brush bitmap of a negative width", [&](LPTsAsce a) {
+             return TSAPI_UpdateBrushBitmap(a, -1, 2, 1, tiny.data(), nullptr, &index, &cacheId);
+         }, true, {kTSCacheBitmapOrder}, {}, 0, brushSize},
+        {"brush bitmap without its rows", [&](LPTsAsce a) {
+             return TSAPI_UpdateBrushBitmap(a, 8, 8, 1, nullptr, nullptr, &index, &cacheId);
+         }, false, {}, {}, 0, nullptr},
+        {"brush bitmap of 33 bits a pixel", [&](LPTsAsce a) {
+             return TSAPI_UpdateBrushBitmap(a, 1, 1, 33, tiny.data(), nullptr, &index, &cacheId);
+         }, false, {}, {}, 0, nullptr},
+        {"key-frame bitmap without its rows", [](LPTsAsce a) {
+             uint16_t slot = 0;
+             uint32_t pduId = 0;
+             uint8_t id = 0;
+             return TSAPI_NewUpdateBitmap(a, 0, 4, 4, 24, nullptr, 48, nullptr, nullptr, &slot, &pduId, &id, 1, 0,
+                                          nullptr, 0, 0, 0, nullptr)
+                        ? 1
+                        : kTShNotSent;
+         }, false, {}, {}, 0, nullptr},
         {"pointer without its AND mask", [](LPTsAsce a) {
              return TSAPI_UpdateMonoPointer(a, TSPoint16{}, 32, 32, nullptr, mask);
          }, false, {}, {}, 0, nullptr},
