@@ -320,6 +320,42 @@ TEST(TsSendCache, KeyFrameBitmapsAndTheRoomLeft)
     g_GlobalCtrl.Initialize();
 }
 
+// A block sent again where the key frame already lists it at its position
+// answers 0 and writes nothing; at another position its slot is answered,
+// again without an order.
+TEST(TsSendCache, KeyFrameBlockListedAtItsPositionIsNotSentAgain)
+{
+    g_GlobalCtrl.Initialize();
+    Host host(7, 4096, 24576, 24576, 65536);
+    const std::vector<uint8_t> rows(32, 0x5A);  // 16 x 16 at 1 bit: raw
+    const auto send = [&](uint16_t screenpos, uint16_t* pIndex, uint32_t* pPduId) {
+        uint8_t cacheId = 0;
+        const uint16_t result = TSAPI_NewUpdateBitmap(&host.asce, 8, 16, 16, 1, rows.data(), uint32_t(rows.size()),
+                                                      nullptr, nullptr, pIndex, pPduId, &cacheId, 1, screenpos,
+                                                      nullptr, 0, 0, 0, nullptr);
+        host.Flush();
+        int orders = 0;
+        for (const SentBlock& b : host.sent)
+            for (const auto& p : Packets(b.data))
+                orders += p.first == kTSNewCacheBitmapOrder;
+        host.sent.clear();
+        return std::make_pair(result, orders);
+    };
+    uint16_t index = 0;
+    uint32_t pduId = 0;
+    const auto first = send(203, &index, &pduId);
+    ASSERT_GT(first.first, 0);
+    EXPECT_EQ(first.second, 1);
+    TShPSet2KeyFrame(&host.asce, 900, kTSKindGridBlock, 203, pduId, index);
+    uint16_t againIndex = 0;
+    uint32_t againPduId = 0;
+    EXPECT_EQ(send(203, &againIndex, &againPduId), std::make_pair(uint16_t(0), 0));
+    EXPECT_EQ(send(204, &againIndex, &againPduId), std::make_pair(first.first, 0));
+    EXPECT_EQ(againIndex, index);
+    EXPECT_EQ(againPduId, pduId);
+    g_GlobalCtrl.Initialize();
+}
+
 // A colour table or pointer whose record cannot be had goes out uncached
 // at index 0 without an assertion, in the classic stream and in the
 // key-frame stream alike.
