@@ -147,6 +147,44 @@ TEST(TsSendCache, CachesStayEqualWhenAnOrderFindsNoRoom)
     const std::vector<int> types = MainTypes(o);
     EXPECT_EQ(std::count(types.begin(), types.end(), int(kTSMemoryBltOrder)), 0);
     EXPECT_EQ(std::count(types.begin(), types.end(), int(kTSCacheBitmapOrder)), 0);
+
+    // The key-frame region and colour table: nothing goes, the key frame
+    // lists nothing, and the next call with room sends the order again.
+    static const TSRect16 kRect[1] = {{1, 2, 3, 4}};
+    static const TSColorRGB kColours[2] = {{1, 2, 3}, {4, 5, 6}};
+    const struct {
+        const char* name;
+        int32_t (*update)(LPTsAsce);
+        int order;
+    } kKeyFrame[] = {
+        {"key-frame region", [](LPTsAsce a) { return TSAPI_NewUpdateRegion(a, 1, kRect, kTSKindBlockRegion); },
+         kTSUpdateRegionOrder},
+        {"key-frame colour table", [](LPTsAsce a) { return TSAPI_NewUpdateColorTable(a, 2, kColours); },
+         kTSCacheColorTableOrder},
+    };
+    for (const auto& c : kKeyFrame) {
+        SCOPED_TRACE(c.name);
+        g_GlobalCtrl.Initialize();
+        Host host(7, 4096, 24576, 24576, 4096);
+        ASSERT_EQ(TShBeginSendDataEx(&host.asce, kTSDesktopSaveOrder), 0);
+        const std::vector<uint8_t> pad(4096 - 5 - 12, 0);
+        TShSendDataEx(&host.asce, pad.data(), uint32_t(pad.size()));
+        TShEndSendDataEx(&host.asce);
+        EXPECT_EQ(c.update(&host.asce), kTShNotSent);
+        EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), 0);
+        host.Flush();
+        host.sent.clear();
+        EXPECT_GT(c.update(&host.asce), 0);
+        EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), 1);
+        host.Flush();
+        std::vector<int> ex;
+        for (const SentBlock& b : host.sent)
+            for (const auto& p : Packets(b.data))
+                ex.push_back(p.first);
+        ASSERT_FALSE(ex.empty());
+        EXPECT_EQ(ex[0], c.order);
+    }
+    g_GlobalCtrl.Initialize();
 }
 
 // Arguments an update cannot read or send as they stand: null lists go as
