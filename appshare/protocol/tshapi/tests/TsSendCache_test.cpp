@@ -135,6 +135,29 @@ TEST(TsSendCache, CachesStayEqualWhenAnOrderFindsNoRoom)
         EXPECT_GT(index, 0);
         EXPECT_EQ(MainTypes(o), std::vector<int>{kTSCacheColorOrder});
     }
+    // A font whose face name found no room is not sent: it would name a
+    // face-name slot the receiver never filled.
+    static struct {
+        tagTSFontAttribute attr;
+        uint16_t name[31];
+    } font{};
+    for (int i = 0; i < 30; ++i)
+        font.name[i] = uint16_t('a' + i % 26);
+    for (uint32_t left = 0; left <= 120; ++left) {
+        SCOPED_TRACE(left);
+        Owner f(7, 4096);
+        ASSERT_EQ(TShBeginSendData(&f.asce, kTSDesktopSaveOrder), 0);
+        const std::vector<uint8_t> pad(4096 - 5 - left, 0);
+        TShSendData(&f.asce, pad.data(), uint32_t(pad.size()));
+        TShEndSendData(&f.asce);
+        const int32_t result = TSAPI_UpdateFont(&f.asce, &font.attr);
+        std::vector<int> types = MainTypes(f);
+        types.erase(types.begin());  // the padding
+        if (result == kTShNotSent)
+            EXPECT_TRUE(types.empty() || types == std::vector<int>{kTSUpdateFontFaceNamePdu});
+        else
+            EXPECT_EQ(types, (std::vector<int>{kTSUpdateFontFaceNamePdu, kTSUpdateFontPdu}));
+    }
     // Noise: its zip stream is no smaller, so the 30000 raw bytes must go.
     Owner o(7, 4096);
     o.asce.g_pictureQuality = kTSPictureLossless;
