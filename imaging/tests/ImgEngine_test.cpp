@@ -520,6 +520,7 @@ TEST_F(ImgEngine, CompressFailuresGiveNoBlock)
         {"makes nothing", [](uint8_t*, uint8_t*, uint32_t, uint32_t* n) { *n = 0; return 0; }, false},
         {"makes more", [](uint8_t*, uint8_t*, uint32_t in, uint32_t* n) { *n = in + 1; return 0; }, false},
         {"makes less", [](uint8_t*, uint8_t*, uint32_t, uint32_t* n) { *n = 5; return 0; }, true},
+        {"makes as much", [](uint8_t*, uint8_t*, uint32_t in, uint32_t* n) { *n = in; return 0; }, true},
     };
     const std::vector<uint8_t> data(100, 0x61);
     ImgZipOptions options{};
@@ -542,6 +543,15 @@ TEST_F(ImgEngine, CompressFailuresGiveNoBlock)
     uint32_t n = 0;
     EXPECT_EQ(ImgZipCompress(coder, options, data.data(), uint32_t(data.size()), &n), nullptr);
     EXPECT_EQ(n, data.size() + 4096);
+    // Nor is a size whose room passes 32 bits, whatever the bound: the coder
+    // is never handed it (its rows are never read).
+    options.nMaxBytes = UINT64_MAX;
+    coder.Compress = [](uint8_t*, uint8_t*, uint32_t, uint32_t* n) {
+        ADD_FAILURE() << "coder called";
+        *n = 5;
+        return 0;
+    };
+    EXPECT_EQ(ImgZipCompress(coder, options, data.data(), UINT32_MAX - 4095, &n), nullptr);
 }
 
 // An inflation the coder reports failed, or that makes fewer bytes than
