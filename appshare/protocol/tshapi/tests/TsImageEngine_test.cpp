@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -363,6 +364,13 @@ TEST_F(TsEngines, JpegCutOrBrokenGivesNull)
     }
     // Bit counts the rows have no form for.
     EXPECT_EQ(JpegDecompressBitmap(jpeg, size, 8), nullptr);
+    // Nor is a picture of no size, or of no or more than 32 bits a pixel,
+    // coded (its rows are not read).
+    for (const auto& bad : {std::array<int, 3>{-1, h, 24}, std::array<int, 3>{w, -1, 24},
+                            std::array<int, 3>{w, h, 0}, std::array<int, 3>{w, h, 33}}) {
+        SCOPED_TRACE(bad[0] * 1000 + bad[1] * 100 + bad[2]);
+        EXPECT_EQ(JpegCompressBitmap(rows.data(), bad[0], bad[1], bad[2], nullptr, 75, &size), nullptr);
+    }
     TShFreeMem(jpeg);
 
     // Without the engine started, or without the owner's module.
@@ -618,6 +626,12 @@ TEST_F(TsEngines, TestZipIsAcceptableOnTheMiddleRows)
         const uint32_t least = c.height > 31 ? 11 : 8;
         EXPECT_EQ(got, ratio >= least ? ratio : 0u) << "band " << band << " gzip " << gz.size();
     }
+    // Bitmaps the probe cannot sample are not worth zipping: a negative
+    // width, no rows, or a band past 32 bits (none of them read).
+    const std::vector<uint8_t> tiny(64, 0);
+    EXPECT_EQ(TestZipIsAcceptable(tiny.data(), -1, 100, 1), 0u);
+    EXPECT_EQ(TestZipIsAcceptable(nullptr, 400, 100, 8), 0u);
+    EXPECT_EQ(TestZipIsAcceptable(tiny.data(), 200000000, 100, 32), 0u);
 }
 
 // The DLC table round-trips beside the JPEG and zip engines, its gzip parts
