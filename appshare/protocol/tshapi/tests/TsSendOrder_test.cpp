@@ -397,6 +397,18 @@ TEST(TsSendOrder, SendersReadOnlyWhatTheyWereGiven)
                              pixels.data(), 0, nullptr, 1);
          },
          kTSMemoryBltOrder, false},
+        {"3-way blit of a negative width", 0, 1000000,
+         [&](LPTsAsce a) {
+             TSAPI_Memory3WayBlt(a, 0, 0, 5, 10, 16, 16, 0xB8, 0, 0, TSColor{}, TSColor{}, nullptr, 0, 0, 0, nullptr,
+                                 -1, 16, 24, nullptr, pixels.data(), 0, nullptr, 1);
+         },
+         kTSMemory3WayBltOrder, false},
+        {"3-way blit of a negative height", 0, 1000000,
+         [&](LPTsAsce a) {
+             TSAPI_Memory3WayBlt(a, 0, 0, 5, 10, 16, 16, 0xB8, 0, 0, TSColor{}, TSColor{}, nullptr, 0, 0, 0, nullptr,
+                                 16, -1, 24, nullptr, pixels.data(), 0, nullptr, 1);
+         },
+         kTSMemory3WayBltOrder, false},
         // Room for the flood fill, not for its brush's 16 x 16 bitmap.
         {"flood fill whose brush bitmap found no room", 0, 200,
          [&](LPTsAsce a) {
