@@ -370,9 +370,10 @@ TEST(TsSendConn, KeyFrameListNamesOnlyRecordsThatWentOut)
     }
 }
 
-// A key-frame pointer whose shape found no room in the cache is not named:
-// the viewer would hold no such slot; the buffers are flushed all the same.
-TEST(TsSendConn, KeyFramePointerWithoutItsShapeIsNotSent)
+// A pointer whose shape found no room in the cache is not named, classic or
+// key-frame: the viewer would hold no such slot; the buffers are flushed all
+// the same.
+TEST(TsSendConn, PointerWithoutItsShapeIsNotSent)
 {
     const uint8_t masks[2 * 4 * 2] = {0xFF, 0, 0, 0, 0x0F, 0, 0, 0, 0xF0, 0, 0, 0, 0x3C, 0, 0, 0};
     const std::vector<uint8_t> colour(8 * 2 * 3, 0x40);
@@ -380,18 +381,25 @@ TEST(TsSendConn, KeyFramePointerWithoutItsShapeIsNotSent)
         const char* name;
         std::function<void(LPTsAsce)> change;
         uint8_t type;
+        bool classic;
     } const kCases[] = {
         {"monochrome",
          [&](LPTsAsce a) { TSAPI_NewChangeToMonoPointer(a, TSPoint16{1, 1}, 8, 2, masks, masks + 8); },
-         kTSMonoPointerPdu},
+         kTSMonoPointerPdu, false},
         {"colour",
          [&](LPTsAsce a) { TSAPI_NewChangeToColorPointer(a, TSPoint16{1, 1}, 8, 2, masks, colour.data()); },
-         kTSColorPointerPdu},
+         kTSColorPointerPdu, false},
+        {"classic monochrome",
+         [&](LPTsAsce a) { TSAPI_ChangeToMonoPointer(a, TSPoint16{1, 1}, 8, 2, masks, masks + 8); },
+         kTSMonoPointerPdu, true},
+        {"classic colour",
+         [&](LPTsAsce a) { TSAPI_ChangeToColorPointer(a, TSPoint16{1, 1}, 8, 2, masks, colour.data()); },
+         kTSColorPointerPdu, true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         // Room for a pointer's 10-byte packet, not for its shape's order.
-        Host host(7, 1000000, 24576, 24576, 16);
+        Host host(7, c.classic ? 16 : 1000000, 24576, 24576, c.classic ? 1000000 : 16);
         host.sent.clear();
         const int flushes = host.flushes;
         c.change(&host.asce);
