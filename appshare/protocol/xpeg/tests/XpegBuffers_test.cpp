@@ -105,7 +105,34 @@ TEST(XpegBuffersTest, OutputStreamGrowsBy64KiBBeyondTheNeed)
     EXPECT_NE(bufs.m_pOutStream, first);
     EXPECT_EQ(bufs.m_pOutStream[0], 0x12);
     EXPECT_EQ(bufs.m_pOutStream[65537], 0x02);
+    // A stream whose growth would pass 32 bits is not grown: the write fails
+    // and the stream stays as it was.
+    uint8_t* kept = bufs.m_pOutStream;
+    const uint32_t capacity = bufs.m_dwOutStreamLen;
+    img.m_dwRealOutLen = 0xFFFFFFF0u;
+    EXPECT_EQ(write_bytes(&img, "0123456789abcdefghij", 20), 0);
+    EXPECT_EQ(bufs.m_pOutStream, kept);
+    EXPECT_EQ(bufs.m_dwOutStreamLen, capacity);
     xpeg_free(bufs.m_pOutStream);
+}
+
+// Parts are carved only within the large buffer: past its end, none.
+TEST(XpegBuffersTest, NoPartIsCarvedPastTheLargeBuffer)
+{
+    tagxpegbufs bufs{};
+    EXPECT_EQ(alloc_huftbl(&bufs), nullptr);  // no large buffer yet
+    ASSERT_EQ(reallocate_large_buf(&bufs, 64, 1, 1, 0, 0), 1);
+    const uint8_t* end = bufs.m_pOneLargeBuf + bufs.m_dwLargeBufSize;
+    const uint32_t part = uint32_t(bufs.m_bufsSize.huftblsize);
+    uint8_t* p = nullptr;
+    int carved = 0;
+    while (carved < 10000 && (p = alloc_huftbl(&bufs)) != nullptr) {
+        EXPECT_LE(p + part, end);
+        ++carved;
+    }
+    EXPECT_EQ(p, nullptr);
+    EXPECT_GT(carved, 0);
+    xpeg_free(bufs.m_pOneLargeBuf);
 }
 
 // What a pass leaves kept for the next is freed with the library (the
