@@ -454,7 +454,12 @@ TEST(XpegCodecTest, JpegModeRefusesDamagedFiles)
     uint8_t* out = DLCJpegCompress(&s, p.pixels.data(), &len);
     ASSERT_NE(out, nullptr);
     const std::vector<uint8_t> file(out, out + len);
-    // Offsets of the fixed header: APP0 at 2, DQT at 20 and 89, SOF0 at 158.
+    // Offsets of the fixed header: APP0 at 2, DQT at 20 and 89, SOF0 at 158,
+    // DHT at 177.
+    ASSERT_GT(file.size(), 200u);
+    ASSERT_EQ(file[177], 0xFF);
+    ASSERT_EQ(file[178], 0xC4);
+    ASSERT_EQ(file[182], 0);  // no code of one bit
     struct Case {
         const char* name;
         size_t at;
@@ -471,6 +476,9 @@ TEST(XpegCodecTest, JpegModeRefusesDamagedFiles)
         // whose 32-bit size would wrap: a few bytes never ask for gigabytes.
         {"SOF0 over 8192 x 8192", 158 + 5, {0x20, 0x01, 0x20, 0x00}},
         {"SOF0 of 65535 x 65535", 158 + 5, {0xFF, 0xFF, 0xFF, 0xFF}},
+        // The first DHT (at 177, luminance DC) with three codes of one bit
+        // and as many symbols as before: no prefix code.
+        {"over-subscribed DHT", 177 + 5, {3, 1, 2}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -519,6 +527,19 @@ TEST(XpegCodecTest, JpegModeRefusesDamagedFiles)
 }  // namespace
 
 namespace {
+
+// A table takes no more symbols than it is given: counts that add up past
+// the symbol list are refused before any is read.
+TEST(XpegCodecTest, HuffmanTableTakesOnlyTheSymbolsGiven)
+{
+    const uint8_t bits[17] = {0x00, 0, 1, 5, 1, 1, 1, 1, 1, 1};  // 12 symbols
+    const std::vector<uint8_t> val = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    XpegHuffTbl tbl{};
+    EXPECT_EQ(add_huff_table(&tbl, bits, val.data(), 12), 1);
+    EXPECT_EQ(tbl.huffval[11], 11);
+    const std::vector<uint8_t> five(val.begin(), val.begin() + 5);
+    EXPECT_EQ(add_huff_table(&tbl, bits, five.data(), 5), 0);
+}
 
 TEST(XpegCodecTest, HollowBordersKeepTheCodedChroma)
 {
