@@ -376,6 +376,13 @@ TEST(XpegCodecTest, CompressRefusesBadSettings)
         EXPECT_EQ(DLCXpegCompress(&s, p.pixels.data(), &len), nullptr);
         EXPECT_EQ(len, 7u);
     }
+    // Without a setting, a picture or a size to tell, nothing is coded.
+    tagXpegSetting s = SettingFor(p, 75);
+    uint32_t len = 7;
+    EXPECT_EQ(DLCXpegCompress(nullptr, p.pixels.data(), &len), nullptr);
+    EXPECT_EQ(DLCJpegCompress(&s, nullptr, &len), nullptr);
+    EXPECT_EQ(DLCXpegCompress(&s, p.pixels.data(), nullptr), nullptr);
+    EXPECT_EQ(len, 7u);
 }
 
 TEST(XpegCodecTest, DecompressRefusesDamagedHeaders)
@@ -405,6 +412,16 @@ TEST(XpegCodecTest, DecompressRefusesDamagedHeaders)
         EXPECT_EQ(DLCXpegDecompress(b.data(), uint32_t(b.size()), &size), nullptr);
         EXPECT_EQ(size, 7u);
     }
+    // Without the stream or the places for its results, nothing is read; a
+    // negative block size is no block.
+    uint8_t header[] = {2, 0, 8, 0, 8, 0x52, 75, 0xFF, 0xD9};
+    uint32_t size = 7, w = 0, h = 0;
+    EXPECT_EQ(DLCXpegDecompress(nullptr, 9, &size), nullptr);
+    EXPECT_EQ(DLCXpegDecompress(header, sizeof(header), nullptr), nullptr);
+    EXPECT_EQ(DLCJpegDecompress(nullptr, 9, &size, &w, &h), nullptr);
+    EXPECT_EQ(DLCJpegDecompress(header, sizeof(header), &size, nullptr, &h), nullptr);
+    EXPECT_EQ(size, 7u);
+    EXPECT_EQ(DLCXpegMemAlloc(-1), nullptr);
 }
 
 // A header of no pixels, in either direction, decodes to an empty picture.
@@ -460,6 +477,9 @@ TEST(XpegCodecTest, JpegModeRefusesDamagedFiles)
     ASSERT_EQ(file[177], 0xFF);
     ASSERT_EQ(file[178], 0xC4);
     ASSERT_EQ(file[182], 0);  // no code of one bit
+    ASSERT_EQ(file[609], 0xFF);  // SOS
+    ASSERT_EQ(file[610], 0xDA);
+    ASSERT_EQ(file[609 + 10], 0x11);
     struct Case {
         const char* name;
         size_t at;
@@ -479,6 +499,14 @@ TEST(XpegCodecTest, JpegModeRefusesDamagedFiles)
         // The first DHT (at 177, luminance DC) with three codes of one bit
         // and as many symbols as before: no prefix code.
         {"over-subscribed DHT", 177 + 5, {3, 1, 2}},
+        // Layouts this decoder does not read: taken as its own 4:2:0 three
+        // components they would give another picture.
+        {"one component", 158 + 9, {1}},
+        {"luminance sampled 1x1", 158 + 11, {0x11}},
+        {"scan of one component", 609 + 4, {1}},
+        {"scan naming AC table 4", 609 + 6, {0x04}},
+        {"Cr on other tables than Cb", 609 + 10, {0x00}},
+        {"progressive scan (spectral 0..5)", 609 + 12, {5}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
