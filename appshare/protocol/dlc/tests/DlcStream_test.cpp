@@ -245,6 +245,13 @@ TEST_F(DlcStream, HeaderCases)
     EXPECT_EQ(h, 1u);
     EXPECT_EQ(bits, 24u);
     EXPECT_EQ(l, 8u);
+    // Only the values asked for are stored; without a stream, none.
+    w = h = 7;
+    DLCGetInfoFromCompressedBitStream(stored.data(), 31, nullptr, &h, nullptr, nullptr);
+    EXPECT_EQ(h, 1u);
+    DLCGetInfoFromCompressedBitStream(nullptr, 31, &w, &h, &bits, &l);
+    EXPECT_EQ(w, 7u);
+    EXPECT_FALSE(Out(DLCDecompress(nullptr, 31, 8, 1, 1, 0, 0)));
 
     // DLCDecompressEx checks the size; DLCDecompress does not.
     DLCImageInfo info{};
@@ -543,6 +550,10 @@ TEST(DlcGzip, EngineFailuresAreHonoured)
     EXPECT_FALSE(Out(DLCDecompress(stream.data(), 31, 16 * 4 * 4, 1, 1, 0, 0)));
     s_produced = picture24;
     EXPECT_TRUE(Out(DLCDecompress(stream.data(), 31, 16 * 4 * 4, 1, 1, 0, 0)));
+    // An engine that reports more than the block holds has not inflated
+    // into it.
+    s_produced = 16 * 4 * 4 + 1;
+    EXPECT_FALSE(Out(DLCDecompress(stream.data(), 31, 16 * 4 * 4, 1, 1, 0, 0)));
 
     // Nothing to read from, nothing to write into: the engine is not called.
     struct Case {
