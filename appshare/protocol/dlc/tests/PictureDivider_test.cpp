@@ -224,6 +224,9 @@ TEST(DlcColorCollector, AllColorsTakeLinesWidthApart)
     std::vector<uint32_t> colors = c.Colors();
     std::sort(colors.begin(), colors.end());
     EXPECT_EQ(colors, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
+    // Without a picture or a collector there is nothing to collect.
+    EXPECT_EQ(d.CollectAllColors(3, 2, nullptr, 32, &c), 0);
+    EXPECT_EQ(d.CollectAllColors(3, 2, px.data(), 32, nullptr), 0);
 }
 
 }  // namespace
