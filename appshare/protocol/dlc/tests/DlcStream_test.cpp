@@ -667,6 +667,9 @@ TEST(DlcMask, FlatAreasAreLossless)
             lossyInSquare += mask[y * w + x] == 0;
     EXPECT_EQ(lossyInSquare, 22u * 22u);
     EXPECT_EQ(DLCGetLosslessImageMask(nullptr, int(w), int(h), mask.data()), 0);
+    // A negative size is no picture: none of it is read.
+    EXPECT_EQ(DLCGetLosslessImageMask(px.data(), -1, int(h), mask.data()), 0);
+    EXPECT_EQ(DLCGetLosslessImageMask(px.data(), int(w), -1, mask.data()), 0);
 }
 
 TEST(DlcPictureDivider, BlockWeights)
@@ -733,6 +736,11 @@ TEST(DlcPictureDivider, AlonePoint)
     EXPECT_EQ(DLCGetFlashBmp(reinterpret_cast<uint8_t*>(bmp.data()), 8, 8, 32, &special), 1);
     EXPECT_EQ(special, 1u);
     EXPECT_EQ(bmp[10], 0x123456u);
+    // Negative sizes (their product positive) and no picture: nothing read.
+    special = 7;
+    EXPECT_EQ(DLCGetFlashBmp(reinterpret_cast<uint8_t*>(bmp.data()), -8, -8, 32, &special), 0);
+    EXPECT_EQ(DLCGetFlashBmp(nullptr, 8, 8, 32, &special), 0);
+    EXPECT_EQ(special, 7u);
 }
 
 // Fake CPUID answers: leaf 0, 1, 0x80000000, 0x80000001.
