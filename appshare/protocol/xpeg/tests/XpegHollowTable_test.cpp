@@ -167,6 +167,14 @@ TEST(XpegHollowTableTest, CorruptRecordsStillFillTheTable)
         {0x43, 0x07},              // Rice code that ends at once
         {0x42, 0x00, 0x00, 0x00},  // runs of zero length
         {0x00, 0xFF},              // bitmap shorter than the table
+        // A count byte of 255 large runs, all within the record: more than
+        // the 50 a table can have.
+        [] {
+            std::vector<uint8_t> r(2 + 255 * 4, 0x01);
+            r[0] = 0x67;
+            r[1] = 0xFF;
+            return r;
+        }(),
         // A Rice code of about 4200 values, more than the run buffer holds.
         [] {
             std::vector<uint8_t> r(kXpegHtMaxRecord, 0xFF);
