@@ -438,6 +438,34 @@ TEST_F(DlcStream, QualityHundredRoundTrips)
             EXPECT_FALSE(Out(DLCDecompress(bad.data(), size, p.width * p.height * 4, 1, 1, 0, 0)));
         }
     }
+    // Lines further apart than their pixels need are each read from their
+    // own start, 24- and 32-bit alike: the picture comes back exact.
+    for (uint32_t depth : {24u, 32u}) {
+        SCOPED_TRACE(depth);
+        const uint32_t w = 5, h = 3, stride = w * depth / 8 + 9;
+        std::vector<uint8_t> src(size_t(stride) * h, 0xAB);
+        const auto colour = [](uint32_t x, uint32_t y) { return (x * 40) | (y * 60) << 8 | 7u << 16; };
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                for (uint32_t c = 0; c < 3; ++c)
+                    src[size_t(y) * stride + x * depth / 8 + c] = uint8_t(colour(x, y) >> (8 * c));
+        DLCImageInfo img{};
+        img.dwWidth = w;
+        img.dwHeight = h;
+        img.dwLineBytes = stride;
+        img.pImageBits = src.data();
+        DLCColorInfo clr{};
+        clr.dwBitDepth = depth;
+        uint32_t size = 0;
+        uint8_t bits = 0;
+        Out s(DLCCompressEx(11, &img, &clr, 100, 1, 1, &bits, &size));
+        ASSERT_TRUE(s);
+        Out out(DLCDecompress(s.get(), size, w * h * 4, 1, 1, 0, 0));
+        ASSERT_TRUE(out);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                EXPECT_EQ(At24(out.get(), w, x, y), colour(x, y)) << x << "," << y;
+    }
     // A 16-bit picture is zipped as its own lines (3 pixels in 8 bytes) and
     // reported as 16 bits.
     std::vector<uint8_t> lines(8 * 40);
