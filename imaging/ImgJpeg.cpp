@@ -207,11 +207,19 @@ bool GrowDest(ImgJpegDest* dest, size_t by)
     return true;
 }
 
+// A stream block that cannot grow ends the coding as a row libjpeg did not
+// take would: the block's own assertion (ImgBlock) is all that is told, no
+// library error.
+[[noreturn]] void AbandonCoding(j_compress_ptr cinfo)
+{
+    longjmp(reinterpret_cast<ImgJpegError*>(cinfo->err)->jump, 1);
+}
+
 boolean JpegEmptyBitmapDest(j_compress_ptr cinfo)
 {
     ImgJpegDest* dest = reinterpret_cast<ImgJpegDest*>(cinfo->dest);
     if (dest->freeSpace < kIoBufferSize && !GrowDest(dest, kDestStep))
-        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+        AbandonCoding(cinfo);
     std::memcpy(dest->out + (dest->capacity - dest->freeSpace), dest->work, kIoBufferSize);
     dest->freeSpace -= kIoBufferSize;
     dest->pub.next_output_byte = dest->work;
@@ -224,7 +232,7 @@ void JpegTermBitmapDest(j_compress_ptr cinfo)
     ImgJpegDest* dest = reinterpret_cast<ImgJpegDest*>(cinfo->dest);
     const size_t n = kIoBufferSize - dest->pub.free_in_buffer;
     if (n > dest->freeSpace && !GrowDest(dest, n))
-        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+        AbandonCoding(cinfo);
     std::memcpy(dest->out + (dest->capacity - dest->freeSpace), dest->work, n);
     dest->freeSpace -= n;
 }

@@ -481,8 +481,9 @@ TEST_F(ImgEngine, ProbeChoices)
 }
 
 // A stream that outgrows the block bound ends the encoding with no stream:
-// the growth that fails is a fatal error, not a pause the encoder would wait
-// out for ever; without the bound the stream encodes.
+// the growth that fails abandons it (no pause the encoder would wait out for
+// ever, and no library error: the caller's error function is not told);
+// without the bound the stream encodes.
 TEST_F(ImgEngine, StreamPastTheBlockBoundEndsTheEncoding)
 {
     std::mt19937 rng(11);
@@ -498,8 +499,10 @@ TEST_F(ImgEngine, StreamPastTheBlockBoundEndsTheEncoding)
     bounded.nMaxBlockBytes = 1024;
     s_errors = 0;
     uint32_t size = 0;
+    TestCaptureStderr();
     EXPECT_EQ(nullptr, ImgJpegEncode(jpeg, bounded, source, 100, &size));
-    EXPECT_EQ(1, s_errors);
+    EXPECT_EQ(TestGetCapturedStderr(), "");
+    EXPECT_EQ(0, s_errors);
     uint8_t* whole = ImgJpegEncode(jpeg, kFails, source, 100, &size);
     ASSERT_NE(nullptr, whole);
     EXPECT_GT(size, 65536u) << "the stream needs the block to grow";

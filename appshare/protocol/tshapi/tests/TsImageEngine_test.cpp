@@ -394,8 +394,8 @@ void* FailingRealloc(void* p, uint32_t size)
 }
 
 // A block that cannot be had ends the operation with null and the assertion
-// that names it; a stream's growth failing also ends libjpeg's coding,
-// which asserts "0" after it.
+// that names it, and nothing else: a stream's growth failing ends libjpeg's
+// coding without its error exit.
 TEST_F(TsEngines, BlocksThatCannotBeHadAreAssertedByName)
 {
     // Noise coded at quality 100 outgrows the stream's first 65536 bytes.
@@ -436,7 +436,7 @@ TEST_F(TsEngines, BlocksThatCannotBeHadAreAssertedByName)
     } const kCases[] = {
         {"the JPEG stream", &code, 1, {"lpCompressedBits"}},
         {"the coder's line", &code, 2, {"lpJpegScanLineBits"}},
-        {"the stream grown", &code, 3, {"lpMem", "0"}},
+        {"the stream grown", &code, 3, {"lpMem"}},
         {"the decoded rows", &decode, 1, {"lpBitmapBits"}},
         {"the decoder's line", &decode, 2, {"lpJpegScanLine"}},
         {"the zip block", &compress, 1, {"lpCompressedBits"}},
@@ -450,8 +450,7 @@ TEST_F(TsEngines, BlocksThatCannotBeHadAreAssertedByName)
         appshare_test::ClearTraces();
         EXPECT_EQ((*c.op)(), nullptr);
         EXPECT_EQ(appshare_test::LastAssertedTexts(c.asserted.size()), c.asserted);
-        // libjpeg's abandoned coding gives the engine's line.
-        EXPECT_EQ(appshare_test::Traced("Jpeg encounters an error\r\n"), c.asserted.size() > 1);
+        EXPECT_FALSE(appshare_test::Traced("Jpeg encounters an error\r\n"));
         // The same call with the memory there succeeds.
         g_failAt = 0;
         uint8_t* done = (*c.op)();
