@@ -565,11 +565,11 @@ private:
     void SendSolidFill(int left, int top, int width, int height, TSColorRGB color, const XRelayBox* clip,
                        int nClip);
     // A window tile and, for 8 bits or fewer, its colormap.
-    bool ReadTile(CXhRStream& rStream, const XRelayVisualInfo& visual, XhTile& tile);
+    bool ReadTile(CXhRStream& rStream, const tagXRelayVisual& visual, XhTile& tile);
     // What a background or border style fills with: the tile of the tile
     // style (false when it cannot be read), the colour of the colour style,
     // nothing for another style.
-    bool ReadStyleFill(CXhRStream& rStream, const XRelayVisualInfo& visual, uint8_t style, uint8_t tileStyle,
+    bool ReadStyleFill(CXhRStream& rStream, const tagXRelayVisual& visual, uint8_t style, uint8_t tileStyle,
                        uint8_t colorStyle, TSColorRGB& color, XhTile& tile);
     void SendTileFill(int left, int top, int width, int height, const XhTile& tile, const XRelayBox& winBox,
                       const XRelayBox* clip, int nClip);

@@ -138,7 +138,7 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
     XhOrderClip order;
     if (!XhReadOrderClip(rStream, order) || !m_bTsStarted)
         return;
-    const XRelayVisualInfo& visual = order.visual;
+    const tagXRelayVisual& visual = order.visual;
     const int nClip = order.count;
     const TSRect16* clip = order.rects.get();
     const XRelayGCPattern gc = ReadGCPattern(rStream);
@@ -148,7 +148,7 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
     tagXRelayPixmapInfo pixmap;
     const uint8_t* bits = nullptr;
     if (gc.fillStyle >= kFillTiled && gc.fillStyle <= kFillOpaqueStippled) {
-        bits = CreateTsBitmapFromStream(rStream, visual, &pixmap);
+        bits = CreateTsBitmapFromStream(rStream, &visual, &pixmap);
         if (!bits) {
             RequestXRelayRefreshScreen();
             return;

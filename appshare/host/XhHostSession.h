@@ -387,7 +387,7 @@ private:
     // Kept with their first values; nothing reads them.
     Window wiNsWinFrame = 0;
     int m_nXPos = 0, m_nYPos = 0;
-    XRelayVisualInfo m_XhVisual{};
+    tagXRelayVisual m_XhVisual{};
     Colormap m_ColorMap = 0;
     Display* m_pDpy = nullptr;
     long m_nTimeCount = 0, m_nTimeUsed = 0;

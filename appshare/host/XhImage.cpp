@@ -27,7 +27,7 @@ void CXhAsce::HandleXRelayImagePdu(CXhRStream& rStream, uint16_t pduType)
     XhOrderClip order;
     if (!XhReadOrderClip(rStream, order) || !m_bTsStarted)
         return;
-    const XRelayVisualInfo& visual = order.visual;
+    const tagXRelayVisual& visual = order.visual;
     const int nClip = order.count;
     const TSRect16* clip = order.rects.get();
     tagXRelayGCPixmap gc;
@@ -55,7 +55,7 @@ void CXhAsce::HandleXRelayImagePdu(CXhRStream& rStream, uint16_t pduType)
     if (pduType == kXrCopyPixmapPlane) {
         uint32_t bitPlane = 0;
         rStream.ReadU32(bitPlane);
-        const uint8_t* bits = CreateTs1BitBitmapFromPixmapStream(rStream, visual, bitPlane, &info);
+        const uint8_t* bits = CreateTs1BitBitmapFromPixmapStream(rStream, &visual, bitPlane, &info);
         if (!bits)
             return;
         // An 8-plane XOR with pixel 0 shows as black.
@@ -69,8 +69,8 @@ void CXhAsce::HandleXRelayImagePdu(CXhRStream& rStream, uint16_t pduType)
         return;
     }
 
-    const uint8_t* bits = pduType == kXrPutImage ? CreateTsImageFromStream(rStream, visual, &info)
-                                                 : CreateTsBitmapFromStream(rStream, visual, &info);
+    const uint8_t* bits = pduType == kXrPutImage ? CreateTsImageFromStream(rStream, &visual, &info)
+                                                 : CreateTsBitmapFromStream(rStream, &visual, &info);
     if (!bits) {
         if (pduType != kXrPutImage)
             RequestXRelayRefreshScreen();

@@ -190,7 +190,7 @@ void CXhAsce::HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType)
     XhOrderClip order;
     if (!XhReadOrderClip(rStream, order) || !m_bTsStarted)
         return;
-    const XRelayVisualInfo& visual = order.visual;
+    const tagXRelayVisual& visual = order.visual;
     const int nClip = order.count;
     const TSRect16* clip = order.rects.get();
     XRelayGCLine gc;

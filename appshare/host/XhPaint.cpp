@@ -45,7 +45,7 @@ std::unique_ptr<XRelayBox[]> ReadRegion(CXhRStream& s, int& n)
 // The head of a window background or border paint: the visual, the region
 // painted, the window's box and the bounds of the region.
 struct WindowPaint {
-    XRelayVisualInfo visual{};
+    tagXRelayVisual visual{};
     std::unique_ptr<XRelayBox[]> boxes;
     int n = 0;
     XRelayBox winBox{};
@@ -147,9 +147,9 @@ void CXhAsce::SendSolidFill(int left, int top, int width, int height, TSColorRGB
                      black, black, &brush, 0, 0, 0, nullptr, nullptr, int16_t(nClip), rects.get(), 0);
 }
 
-bool CXhAsce::ReadTile(CXhRStream& rStream, const XRelayVisualInfo& visual, XhTile& tile)
+bool CXhAsce::ReadTile(CXhRStream& rStream, const tagXRelayVisual& visual, XhTile& tile)
 {
-    tile.bits = CreateTsBitmapFromStream(rStream, visual, &tile.info);
+    tile.bits = CreateTsBitmapFromStream(rStream, &visual, &tile.info);
     if (!tile.bits) {
         // The extension repaints what could not be drawn.
         RequestXRelayRefreshScreen();
@@ -177,7 +177,7 @@ void CXhAsce::SendTileFill(int left, int top, int width, int height, const XhTil
                      tile.bits, int16_t(nClip), rects.get(), 0);
 }
 
-bool CXhAsce::ReadStyleFill(CXhRStream& rStream, const XRelayVisualInfo& visual, uint8_t style, uint8_t tileStyle,
+bool CXhAsce::ReadStyleFill(CXhRStream& rStream, const tagXRelayVisual& visual, uint8_t style, uint8_t tileStyle,
                             uint8_t colorStyle, TSColorRGB& color, XhTile& tile)
 {
     if (style == tileStyle)
@@ -234,7 +234,7 @@ void CXhAsce::HandleXRelayPaintWindowBorderPdu(CXhRStream& rStream, uint16_t, lo
 
 void CXhAsce::HandleXRelayClearToBackgroundPdu(CXhRStream& rStream, uint16_t, long)
 {
-    const XRelayVisualInfo visual = XhReadVisual(rStream);
+    const tagXRelayVisual visual = XhReadVisual(rStream);
     const int32_t x = XhReadI32(rStream);
     const int32_t y = XhReadI32(rStream);
     const int32_t width = XhReadI32(rStream);

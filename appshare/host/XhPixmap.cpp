@@ -202,7 +202,7 @@ void XhInitPixmapCache()
     XhCleanupPixmapCache();
 }
 
-void XhTraceXRelayVisual(const XRelayVisualInfo*) {}
+void XhTraceXRelayVisual(const tagXRelayVisual*) {}
 
 void XhTraceXRelayPixmapInfo(const tagXRelayPixmapInfo*) {}
 
@@ -251,7 +251,7 @@ namespace {
 // trace; bSkipUnallocated moves past the pixel data of 16, 24 or 32 bits
 // whose bitmap could not be had.
 template <class Alloc>
-const uint8_t* ReadPixels(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo& info, Alloc alloc,
+const uint8_t* ReadPixels(CXhRStream& s, const tagXRelayVisual& visual, tagXRelayPixmapInfo& info, Alloc alloc,
                           const char* lpszReader, bool bSkipUnallocated)
 {
     const int width = info.width, height = info.height;
@@ -371,13 +371,20 @@ bool ReadPixmapHead(CXhRStream& s, tagXRelayPixmapInfo& info, int32_t& n)
     return true;
 }
 
+// A reader's visual; a null one reads as a record of zeros.
+const tagXRelayVisual& VisualOrZeros(const tagXRelayVisual* pVisual)
+{
+    static const tagXRelayVisual kZeros{};
+    return pVisual ? *pVisual : kZeros;
+}
+
 }  // namespace
 
 namespace {
 
 // The two cached readers: the record, its cache number, the slot's bitmap
 // on a hit, else the pixel data read into the slot.
-const uint8_t* CachedBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo* pInfo,
+const uint8_t* CachedBitmapFromStream(CXhRStream& s, const tagXRelayVisual& visual, tagXRelayPixmapInfo* pInfo,
                                       const char* lpszReader, bool bSkipUnallocated)
 {
     tagXRelayPixmapInfo info;
@@ -407,18 +414,19 @@ const uint8_t* CachedBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& vis
 
 }  // namespace
 
-const uint8_t* CreateTsBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo* pInfo)
+const uint8_t* CreateTsBitmapFromStream(CXhRStream& s, const tagXRelayVisual* pVisual, tagXRelayPixmapInfo* pInfo)
 {
-    return CachedBitmapFromStream(s, visual, pInfo, "CreateTsBitmapFromStream", false);
+    return CachedBitmapFromStream(s, VisualOrZeros(pVisual), pInfo, "CreateTsBitmapFromStream", false);
 }
 
-const uint8_t* CreateTsImageFromStream(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo* pInfo)
+const uint8_t* CreateTsImageFromStream(CXhRStream& s, const tagXRelayVisual* pVisual, tagXRelayPixmapInfo* pInfo)
 {
-    return CachedBitmapFromStream(s, visual, pInfo, "CreateTsImageFromStream", true);
+    return CachedBitmapFromStream(s, VisualOrZeros(pVisual), pInfo, "CreateTsImageFromStream", true);
 }
 
-uint8_t* CreateTsTextBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo* pInfo)
+uint8_t* CreateTsTextBitmapFromStream(CXhRStream& s, const tagXRelayVisual* pVisual, tagXRelayPixmapInfo* pInfo)
 {
+    const tagXRelayVisual& visual = VisualOrZeros(pVisual);
     tagXRelayPixmapInfo info;
     if (!ReadPixmapRecord(s, info))
         return nullptr;
@@ -467,7 +475,7 @@ uint8_t* TsDIB24FromDIB1(int width, int height, int, TSColor fg, TSColor bg, con
     return dib;
 }
 
-const uint8_t* CreateTs1BitBitmapFromPixmapStream(CXhRStream& s, const XRelayVisualInfo&, uint32_t bitPlane,
+const uint8_t* CreateTs1BitBitmapFromPixmapStream(CXhRStream& s, const tagXRelayVisual*, unsigned long bitPlane,
                                                   tagXRelayPixmapInfo* pInfo)
 {
     tagXRelayPixmapInfo info;

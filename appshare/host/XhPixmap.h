@@ -79,7 +79,7 @@ bool GetXRelayGCPixmapFromStream(CXhRStream& s, tagXRelayGCPixmap* pGC);
 void XhInitPixmapCache();
 void XhCleanupPixmapCache();
 // Trace hooks of the records read: they write nothing.
-void XhTraceXRelayVisual(const XRelayVisualInfo* pVisual);
+void XhTraceXRelayVisual(const tagXRelayVisual* pVisual);
 void XhTraceXRelayPixmapInfo(const tagXRelayPixmapInfo* pInfo);
 void XhTraceRegion(const XRelayBox* pBoxes, int nBoxes);
 uint8_t* XhCheckHitPixmap(int32_t pixmapCacheNo, int width, int height, int bitsPerPixel);
@@ -114,16 +114,16 @@ void SetTsColorByStippleType(TSColor* entry, int type, const TSColor* fg, const 
 // shorter than their pixels, data past the packet, a 16-bit image while
 // the scanline pad is below 16, or a slot outside its class. pInfo gets
 // the record with the bitmap's depth and bits per pixel.
-const uint8_t* CreateTsBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo* pInfo);
+const uint8_t* CreateTsBitmapFromStream(CXhRStream& s, const tagXRelayVisual* pVisual, tagXRelayPixmapInfo* pInfo);
 // The same for the image of a put-image packet, which moves past the pixel
 // data of 16, 24 or 32 bits also when their bitmap cannot be had. Each
 // reader names itself in its trace of an unsupported bit count.
-const uint8_t* CreateTsImageFromStream(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo* pInfo);
+const uint8_t* CreateTsImageFromStream(CXhRStream& s, const tagXRelayVisual* pVisual, tagXRelayPixmapInfo* pInfo);
 
 // A glyph bitmap, tile or stipple of a text packet: the record and its data
 // (no cache number), the caller's (delete[]); null when the data cannot be
 // read.
-uint8_t* CreateTsTextBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo* pInfo);
+uint8_t* CreateTsTextBitmapFromStream(CXhRStream& s, const tagXRelayVisual* pVisual, tagXRelayPixmapInfo* pInfo);
 // 24-bit copies (the caller's, delete[]) of 8-bit (through the colour
 // table) and 1-bit (set bits the foreground) protocol bitmaps; null when
 // memory runs out. The source's bit count is not looked at.
@@ -133,8 +133,9 @@ uint8_t* TsDIB24FromDIB1(int width, int height, int bitsPerPixel, TSColor fg, TS
 // One bit a pixel, set where the pixel's bit plane is set (1-, 8-, 24- and
 // 32-bit sources; 24- and 32-bit pixels read in the server's byte order).
 // pInfo gets depth 1, 1 bit a pixel and the 1-bit row size.
-// The visual is the drawing's, as the other readers take it.
-const uint8_t* CreateTs1BitBitmapFromPixmapStream(CXhRStream& s, const XRelayVisualInfo& visual, uint32_t bitPlane,
-                                                  tagXRelayPixmapInfo* pInfo);
+// The visual is the drawing's, as the other readers take it (a null one
+// reads as a record of zeros there).
+const uint8_t* CreateTs1BitBitmapFromPixmapStream(CXhRStream& s, const tagXRelayVisual* pVisual,
+                                                  unsigned long bitPlane, tagXRelayPixmapInfo* pInfo);
 
 }  // namespace appshare

@@ -46,22 +46,26 @@ TSColorRGB XhReadRGB(CXhRStream& s)
     return TSColorRGB{rgb[0], rgb[1], rgb[2]};
 }
 
-XRelayVisualInfo XhReadVisual(CXhRStream& s)
+tagXRelayVisual XhReadVisual(CXhRStream& s)
 {
-    XRelayVisualInfo info;
+    tagXRelayVisual info;
     if (s.Remaining() < kXRelayVisualSize) {
         s.Seek(s.Remaining(), 1);
         return info;
     }
-    uint32_t vid = 0;
-    int16_t vclass = 0, bits = 0, entries = 0;
-    s.ReadU32(vid);
-    s.ReadI16(vclass);
-    s.ReadI16(bits);
-    s.ReadI16(entries);
+    s.ReadU32(info.vid);
+    s.ReadI16(info.vclass);
+    s.ReadI16(info.bitsPerRGBValue);
+    s.ReadI16(info.ColormapEntries);
     s.ReadI16(info.nplanes);
     s.ReadU32(info.redMask);
-    s.Seek(kXRelayVisualSize - 16, 1);  // green and blue masks, the three shifts
+    s.ReadU32(info.greenMask);
+    s.ReadU32(info.blueMask);
+    for (int32_t* shift : {&info.offsetRed, &info.offsetGreen, &info.offsetBlue}) {
+        uint32_t v = 0;
+        s.ReadU32(v);
+        *shift = static_cast<int32_t>(v);
+    }
     return info;
 }
 

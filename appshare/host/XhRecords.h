@@ -14,11 +14,21 @@
 
 namespace appshare {
 
-// The drawable's visual record: 36 bytes, of which the host uses the depth.
+// The drawable's visual record, 36 bytes; the host steers by nplanes (the
+// depth) and redMask (31 or 255: red in a pixel's low bits).
 constexpr int32_t kXRelayVisualSize = 36;
-struct XRelayVisualInfo {
+struct tagXRelayVisual {
+    uint32_t vid = 0;
+    int16_t vclass = 0;
+    int16_t bitsPerRGBValue = 0;
+    int16_t ColormapEntries = 0;
     int16_t nplanes = 0;
     uint32_t redMask = 0;
+    uint32_t greenMask = 0;
+    uint32_t blueMask = 0;
+    int32_t offsetRed = 0;
+    int32_t offsetGreen = 0;
+    int32_t offsetBlue = 0;
 };
 
 // GC of the line orders, 32 bytes; the dash lengths follow it for the
@@ -50,7 +60,7 @@ inline TSColor XhToColor(const TSColorRGB& c)
 // The visual and the clip region that lead most drawing packets, the
 // region's boxes as the orders' clip rectangles.
 struct XhOrderClip {
-    XRelayVisualInfo visual;
+    tagXRelayVisual visual;
     int count = 0;
     std::unique_ptr<TSRect16[]> rects;
 };
@@ -62,7 +72,7 @@ int32_t XhReadI32(CXhRStream& s);
 void XhReadBox(CXhRStream& s, XRelayBox& box);
 // A colour record: red, green, blue and a flag byte the host ignores.
 TSColorRGB XhReadRGB(CXhRStream& s);
-XRelayVisualInfo XhReadVisual(CXhRStream& s);
+tagXRelayVisual XhReadVisual(CXhRStream& s);
 // The GC record; for the dashed styles (on-off and double dash) its
 // numInDashList dash lengths, read as far as the packet holds them (the
 // rest 0; the packet is then used up), null otherwise.

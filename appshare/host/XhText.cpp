@@ -28,11 +28,11 @@ void CXhAsce::HandleXRelayTextPdu(CXhRStream& rStream, uint16_t pduType)
     XhOrderClip order;
     if (!XhReadOrderClip(rStream, order) || !m_bTsStarted)
         return;
-    const XRelayVisualInfo& visual = order.visual;
+    const tagXRelayVisual& visual = order.visual;
     const int nClip = order.count;
     const TSRect16* clip = order.rects.get();
     tagXRelayPixmapInfo glyphInfo;
-    const std::unique_ptr<uint8_t[]> glyphs(CreateTsTextBitmapFromStream(rStream, visual, &glyphInfo));
+    const std::unique_ptr<uint8_t[]> glyphs(CreateTsTextBitmapFromStream(rStream, &visual, &glyphInfo));
     if (!glyphs)
         return;
     XRelayBox winBox{}, bound{};
@@ -51,7 +51,7 @@ void CXhAsce::HandleXRelayTextPdu(CXhRStream& rStream, uint16_t pduType)
     std::unique_ptr<uint8_t[]> fill;
     const TSColorRGB* fillTable = m_TShare256MonochromeColormap;
     if (fillStyle == 1 || fillStyle == 3) {
-        fill.reset(CreateTsTextBitmapFromStream(rStream, visual, &fillInfo));
+        fill.reset(CreateTsTextBitmapFromStream(rStream, &visual, &fillInfo));
         if (!fill)
             return;
         if (fillStyle == 1 && fillInfo.bitsPerPixel <= 8)

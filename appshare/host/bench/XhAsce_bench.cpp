@@ -144,11 +144,12 @@ std::vector<uint8_t> PutImagePixmap(int32_t slot)
 void BM_PutImage1080p32(benchmark::State& state)
 {
     const std::vector<uint8_t> record = PutImagePixmap(-5);
+    const tagXRelayVisual visual{};
     XhInitPixmapCache();
     for (auto _ : state) {
         CXhRStream s(record.data(), int32_t(record.size()));
         tagXRelayPixmapInfo info;
-        benchmark::DoNotOptimize(CreateTsBitmapFromStream(s, XRelayVisualInfo{}, &info));
+        benchmark::DoNotOptimize(CreateTsBitmapFromStream(s, &visual, &info));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * 1920 * 1080 * 4);
     XhCleanupPixmapCache();

@@ -33,10 +33,10 @@ struct Read {
 Read ReadPixmap(const std::vector<uint8_t>& record, uint32_t redMask = 0xFF0000)
 {
     CXhRStream s(record.data(), int32_t(record.size()));
-    XRelayVisualInfo visual;
+    tagXRelayVisual visual;
     visual.redMask = redMask;
     Read r{};
-    r.bits = CreateTsBitmapFromStream(s, visual, &r.info);
+    r.bits = CreateTsBitmapFromStream(s, &visual, &r.info);
     r.consumed = s.Tell();
     return r;
 }
@@ -59,6 +59,52 @@ protected:
         XhSetServerImageFormat(format);
     }
 };
+
+// The drawable's visual record is read field by field in its 36 bytes; a
+// record cut short reads as zeros and uses up the packet. A reader given
+// no visual reads its pixels as under a record of zeros (red not low).
+TEST_F(XhPixmapTest, TheVisualRecordIsReadFieldByField)
+{
+    std::vector<uint8_t> b;
+    for (uint32_t v : {0x21u})
+        for (int i = 0; i < 4; ++i)
+            b.push_back(uint8_t(v >> (8 * i)));
+    for (int16_t v : {int16_t(4), int16_t(8), int16_t(256), int16_t(24)})
+        b.insert(b.end(), {uint8_t(v), uint8_t(uint16_t(v) >> 8)});
+    for (uint32_t v : {0xFFu, 0xFF00u, 0xFF0000u, 0u, 8u, uint32_t(-16)})
+        for (int i = 0; i < 4; ++i)
+            b.push_back(uint8_t(v >> (8 * i)));
+    ASSERT_EQ(size_t(kXRelayVisualSize), b.size());
+    b.push_back(0x5A);
+    CXhRStream s(b.data(), int32_t(b.size()));
+    const tagXRelayVisual v = XhReadVisual(s);
+    EXPECT_EQ(0x21u, v.vid);
+    EXPECT_EQ(4, v.vclass);
+    EXPECT_EQ(8, v.bitsPerRGBValue);
+    EXPECT_EQ(256, v.ColormapEntries);
+    EXPECT_EQ(24, v.nplanes);
+    EXPECT_EQ(0xFFu, v.redMask);
+    EXPECT_EQ(0xFF00u, v.greenMask);
+    EXPECT_EQ(0xFF0000u, v.blueMask);
+    EXPECT_EQ(0, v.offsetRed);
+    EXPECT_EQ(8, v.offsetGreen);
+    EXPECT_EQ(-16, v.offsetBlue);
+    EXPECT_EQ(kXRelayVisualSize, s.Tell());
+
+    CXhRStream cut(b.data(), kXRelayVisualSize - 1);
+    const tagXRelayVisual zeros = XhReadVisual(cut);
+    EXPECT_EQ(0u, zeros.vid);
+    EXPECT_EQ(0, zeros.nplanes);
+    EXPECT_EQ(0u, zeros.blueMask);
+    EXPECT_EQ(0, cut.Remaining());
+
+    // 0x001F: blue without a visual (as under red mask 0xF800), red under 31.
+    const std::vector<uint8_t> record = PixmapRecord(2, 1, 16, 4, -3, {0x1F, 0, 0, 0});
+    CXhRStream none(record.data(), int32_t(record.size()));
+    const uint8_t* bits = CreateTsBitmapFromStream(none, nullptr, nullptr);
+    ASSERT_NE(nullptr, bits);
+    EXPECT_EQ((std::vector<uint8_t>{255, 0, 0}), std::vector<uint8_t>(bits, bits + 3));
+}
 
 TEST_F(XhPixmapTest, SixteenBitPixelsWidenToBlueGreenRed)
 {
@@ -189,30 +235,30 @@ TEST_F(XhPixmapTest, RecordsThatCannotBeReadAreRefused)
 // the cache number.
 TEST_F(XhPixmapTest, ReadersNameThemselvesAndTheImageSkipsItsData)
 {
-    XRelayVisualInfo visual;
+    tagXRelayVisual visual;
     visual.redMask = 0xFF0000;
     const size_t from = test::ModuleTraceTexts().size();
     const std::vector<uint8_t> fourBits = PixmapRecord(2, 2, 4, 4, -1, std::vector<uint8_t>(8));
     {
         CXhRStream s(fourBits.data(), int32_t(fourBits.size()));
-        EXPECT_EQ(nullptr, CreateTsBitmapFromStream(s, visual, nullptr));
+        EXPECT_EQ(nullptr, CreateTsBitmapFromStream(s, &visual, nullptr));
     }
     {
         CXhRStream s(fourBits.data(), int32_t(fourBits.size()));
-        EXPECT_EQ(nullptr, CreateTsImageFromStream(s, visual, nullptr));
+        EXPECT_EQ(nullptr, CreateTsImageFromStream(s, &visual, nullptr));
     }
     {
         // The text reader reads no cache number: its record is 16 bytes.
         std::vector<uint8_t> text(fourBits.begin(), fourBits.begin() + 16);
         text.insert(text.end(), 8, 0);
         CXhRStream s(text.data(), int32_t(text.size()));
-        EXPECT_EQ(nullptr, CreateTsTextBitmapFromStream(s, visual, nullptr));
+        EXPECT_EQ(nullptr, CreateTsTextBitmapFromStream(s, &visual, nullptr));
     }
     {
         // The bit-plane reader gives its slot's cleared bitmap.
         CXhRStream s(fourBits.data(), int32_t(fourBits.size()));
         tagXRelayPixmapInfo info;
-        const uint8_t* plane = CreateTs1BitBitmapFromPixmapStream(s, visual, 1, &info);
+        const uint8_t* plane = CreateTs1BitBitmapFromPixmapStream(s, &visual, 1, &info);
         ASSERT_NE(nullptr, plane);
         EXPECT_EQ(std::vector<uint8_t>(8, 0), std::vector<uint8_t>(plane, plane + 8));
         EXPECT_EQ(1, info.bitsPerPixel);
@@ -228,7 +274,7 @@ TEST_F(XhPixmapTest, ReadersNameThemselvesAndTheImageSkipsItsData)
     {
         const std::vector<uint8_t> empty = PixmapRecord(0, 1, 8, 4, -1, {0, 0, 0, 0});
         CXhRStream s(empty.data(), int32_t(empty.size()));
-        EXPECT_EQ(nullptr, CreateTs1BitBitmapFromPixmapStream(s, visual, 1, nullptr));
+        EXPECT_EQ(nullptr, CreateTs1BitBitmapFromPixmapStream(s, &visual, 1, nullptr));
     }
     EXPECT_EQ(test::ModuleTraceTextsSince(unread),
               std::vector<std::string>{
@@ -250,10 +296,10 @@ TEST_F(XhPixmapTest, ReadersNameThemselvesAndTheImageSkipsItsData)
         const std::vector<uint8_t> record =
             PixmapRecord(2, 2, c.bpp, c.bpl, -100, std::vector<uint8_t>(size_t(c.bpl) * 2, 7));
         CXhRStream image(record.data(), int32_t(record.size()));
-        EXPECT_EQ(nullptr, CreateTsImageFromStream(image, visual, nullptr));
+        EXPECT_EQ(nullptr, CreateTsImageFromStream(image, &visual, nullptr));
         EXPECT_EQ(c.imageConsumed, image.Tell());
         CXhRStream bitmap(record.data(), int32_t(record.size()));
-        EXPECT_EQ(nullptr, CreateTsBitmapFromStream(bitmap, visual, nullptr));
+        EXPECT_EQ(nullptr, CreateTsBitmapFromStream(bitmap, &visual, nullptr));
         EXPECT_EQ(20, bitmap.Tell());
     }
 }
