@@ -108,6 +108,7 @@ int CXhAsce::Initialize(Display* dpy, uint32_t shareId, const char* userName)
     table.pfnTransferClipboard = XhTsTransferClipboard;
     table.pfnTransferBinaryData = XhTsTransferBinaryData;
     TShareSetOwner(m_pOwner);
+    TShAddEngineFlush(XhFlushOwnEngine);
     const int result = TShareInitialize(&m_tsAsce, &table, m_lpBuffer.data(), m_dwBuffer, m_lpBufferP0.data(),
                                         m_dwBufferP0, m_lpBufferP1.data(), m_dwBufferP1, m_lpBufferEx.data(),
                                         m_dwBufferEx, shareId, uint8_t(m_userIdentify), m_userName);

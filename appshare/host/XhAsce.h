@@ -295,9 +295,10 @@ uint32_t XhTsTransferClipboard(LPTsAsce pAsce, uint32_t shareID, uint16_t format
 uint32_t XhTsTransferBinaryData(LPTsAsce pAsce, uint32_t shareID, uint16_t binaryDataType, uint32_t param1,
                                 uint32_t param2, uint32_t binaryDataLength, uint32_t thisSectionSize,
                                 uint8_t* binaryData, uint16_t sectionNumber);
-// A flush of the protocol engine's buffers for an owner's table (TsHooks.h):
-// the owning engine's session sends them.
-void XhFlushTShareBuffers(LPTsAsce pAsce);
+// The engine flush (TsHooks.h, TShAddEngineFlush) the engine adds as it
+// starts: the owning engine's session sends the buffers of a record whose
+// owner word names a live engine (true); false for another owner's record.
+bool XhFlushOwnEngine(LPTsAsce pAsce);
 class CXhAsce;
 // The engine of a protocol record, while it lives.
 std::shared_ptr<CXhAsce> XhEngineOf(LPTsAsce pAsce);

@@ -17,13 +17,29 @@ constexpr const char* kUnit = "xhcallback";
 constexpr uint8_t kJoinAction = 2;
 constexpr uint8_t kLeaveAction = 1;
 
+// The engine the record's owner word names, or null.
+std::shared_ptr<CXhAsce> OwningEngine(LPTsAsce pAsce)
+{
+    std::shared_ptr<const void> p = pAsce ? TRVHandleLookup(pAsce->param, kXhAsceHandleKind) : nullptr;
+    return std::const_pointer_cast<CXhAsce>(std::static_pointer_cast<const CXhAsce>(p));
+}
+
 }  // namespace
 
 std::shared_ptr<CXhAsce> XhEngineOf(LPTsAsce pAsce)
 {
-    std::shared_ptr<const void> p = pAsce ? TRVHandleLookup(pAsce->param, kXhAsceHandleKind) : nullptr;
-    OX_ASSERT(kUnit, p);
-    return std::const_pointer_cast<CXhAsce>(std::static_pointer_cast<const CXhAsce>(p));
+    std::shared_ptr<CXhAsce> engine = OwningEngine(pAsce);
+    OX_ASSERT(kUnit, engine);
+    return engine;
+}
+
+bool XhFlushOwnEngine(LPTsAsce pAsce)
+{
+    std::shared_ptr<CXhAsce> engine = OwningEngine(pAsce);
+    if (!engine)
+        return false;
+    engine->TsFlushTShareBuffer();
+    return true;
 }
 
 uint32_t XhTsAsceJoin(LPTsAsce pAsce, uint32_t shareID, uint8_t userIdentifyAndAction, uint8_t userNameLength,
@@ -48,12 +64,6 @@ uint32_t XhTsClearCache(LPTsAsce pAsce, uint8_t action)
 {
     std::shared_ptr<CXhAsce> engine = XhEngineOf(pAsce);
     return engine ? uint32_t(engine->TsClearCache(action)) : 0;
-}
-
-void XhFlushTShareBuffers(LPTsAsce pAsce)
-{
-    if (std::shared_ptr<CXhAsce> engine = XhEngineOf(pAsce))
-        engine->TsFlushTShareBuffer();
 }
 
 uint32_t XhTsUpdateLocalInfo(LPTsAsce, uint32_t, TSLocalInfo*)

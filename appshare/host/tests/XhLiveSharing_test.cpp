@@ -142,7 +142,7 @@ protected:
     {
         m_arm.sent.clear();
         m_session = new test::XhGivenSession(nullptr, XmDesktopSharingSession, 0, &kArmDoubleContext, m_dpy,
-                                             &appshare_test::HostHooks(XhFlushTShareBuffers));
+                                             &appshare_test::HostHooks());
         XhSamplerOptions pace;
         pace.cycleMs = 20;
         m_session->SetSamplerOptions(pace);

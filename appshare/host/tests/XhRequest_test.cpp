@@ -251,6 +251,52 @@ TEST(XhCallbacks, AttendeesJoinLeaveAndResetCachesThroughTheProtocol)
     TSAPI_AsceJoin(&attendee.asce, 1, 3, name, 0, nullptr);
     Deliver(attendee, e);
     EXPECT_EQ(nullptr, e.GetUserMgr().GetUser(55));
+
+    // Both bits join; neither does nothing (a known attendee stays, an
+    // unknown one is not added).
+    TSAPI_AsceJoin(&attendee.asce, 3, 3, name, 0, nullptr);
+    Deliver(attendee, e);
+    ASSERT_NE(nullptr, e.GetUserMgr().GetUser(55));
+    TSAPI_AsceJoin(&attendee.asce, 0, 3, name, 0, nullptr);
+    Deliver(attendee, e);
+    EXPECT_NE(nullptr, e.GetUserMgr().GetUser(55));
+    appshare_test::Owner stranger(56);
+    stranger.KnowPeer(test::kShare);
+    TSAPI_AsceJoin(&stranger.asce, 0, 3, name, 0, nullptr);
+    Deliver(stranger, e);
+    EXPECT_EQ(nullptr, e.GetUserMgr().GetUser(56));
+}
+
+std::vector<tagTsAsce*> g_otherOwnerFlushed;
+
+// The protocol's flush of the engine's record reaches the engine's own
+// session whatever owner's table was set after the engine started (a
+// viewer's, with its own flush or with none); other records still go to
+// the table's flush.
+TEST(XhCallbacks, TheEngineFlushesThroughItsSessionWhateverTableIsSet)
+{
+    test::OpenEngine open;
+    CXhAsce& e = open.engine;
+    TShareHooks viewer{};
+    viewer.pfnFlushBuffers = [](tagTsAsce* pAsce) { g_otherOwnerFlushed.push_back(pAsce); };
+    g_otherOwnerFlushed.clear();
+    struct Case {
+        const char* name;
+        const TShareHooks* table;
+    } const kCases[] = {{"a viewer's table", &viewer}, {"no flush", nullptr}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TShareSetOwner(c.table);
+        const int before = open.session.flushes;
+        HandleFlushTShareBuffer(&e.GetTsAsce());
+        EXPECT_EQ(before + 1, open.session.flushes);
+    }
+    EXPECT_TRUE(g_otherOwnerFlushed.empty());
+    tagTsAsce other{};
+    TShareSetOwner(&viewer);
+    HandleFlushTShareBuffer(&other);
+    EXPECT_EQ(std::vector<tagTsAsce*>{&other}, g_otherOwnerFlushed);
+    TShareSetOwner(&appshare_test::HostHooks());
 }
 
 }  // namespace

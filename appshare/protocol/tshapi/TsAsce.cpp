@@ -108,12 +108,37 @@ void TShDebugTrace(const tagTsAsce* pAsce, const char* lpszFormat, ...)
     va_end(args);
 }
 
+namespace {
+
+constexpr int kEngineFlushes = 4;
+PFN_TSH_ENGINE_FLUSH g_pfnEngineFlush[kEngineFlushes];
+
+}  // namespace
+
+bool TShAddEngineFlush(PFN_TSH_ENGINE_FLUSH pfnFlush)
+{
+    if (!pfnFlush)
+        return false;
+    for (PFN_TSH_ENGINE_FLUSH& slot : g_pfnEngineFlush) {
+        if (slot == pfnFlush)
+            return true;
+        if (!slot) {
+            slot = pfnFlush;
+            return true;
+        }
+    }
+    return false;
+}
+
 void HandleFlushTShareBuffer(tagTsAsce* pAsce)
 {
     if (!pAsce) {
         TSH_ASSERT("pXhAsce");
         return;
     }
+    for (PFN_TSH_ENGINE_FLUSH pfnFlush : g_pfnEngineFlush)
+        if (pfnFlush && pfnFlush(pAsce))
+            return;
     TShEngineOwner().FlushBuffers(pAsce);
 }
 

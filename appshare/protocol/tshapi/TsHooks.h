@@ -96,9 +96,18 @@ int TsGZipDecompress(unsigned char* lpInData, unsigned char* lpOutData, uint32_t
 // engine owner's table back.
 void TShSetGZipOwner(const TShOwner* pOwner);
 
-// Through the owner's table: its debug trace (nothing for a null engine or without a trace)
-// and its flush of the engine's buffers (asserts "pXhAsce" and does nothing
-// for a null engine or without a flush).
+// A flush an owner keeps for its own engines whatever owner's table is set:
+// true when the record's owner word names one of its engines, which then
+// sends its buffers; false for another owner's record.
+typedef bool (*PFN_TSH_ENGINE_FLUSH)(tagTsAsce* pAsce);
+// Adds one (again: nothing); false for null or past four.
+bool TShAddEngineFlush(PFN_TSH_ENGINE_FLUSH pfnFlush);
+
+// Through the owner's table: its debug trace (nothing for a null engine or
+// without a trace). The flush of the engine's buffers goes to the first
+// engine flush added that takes the record (its owner's), else to the
+// table's flush; it asserts "pXhAsce" and does nothing for a null engine or
+// when neither takes it.
 void TShDebugTrace(const tagTsAsce* pAsce, const char* lpszFormat, ...) __attribute__((format(printf, 2, 3)));
 void HandleFlushTShareBuffer(tagTsAsce* pAsce);
 
