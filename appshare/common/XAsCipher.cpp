@@ -35,15 +35,15 @@ CXAsCipher::CXAsCipher(const Texts& texts, std::string modulePath)
 CXAsCipher::~CXAsCipher()
 {
     Close();
-    Cleanse(m_key, sizeof m_key);
-    Cleanse(m_iv, sizeof m_iv);
+    Cleanse(AesKey, sizeof AesKey);
+    Cleanse(IVKey, sizeof IVKey);
 }
 
 void CXAsCipher::SetKey(const unsigned char* key)
 {
     if (!key)
         return;
-    std::memcpy(m_key, key, sizeof m_key);
+    std::memcpy(AesKey, key, sizeof AesKey);
     m_bHasKey = true;
 }
 
@@ -51,20 +51,20 @@ void CXAsCipher::SetIv(const unsigned char* iv)
 {
     if (!iv)
         return;
-    std::memcpy(m_iv, iv, sizeof m_iv);
-    m_bIvEncrypt = 1;
+    std::memcpy(IVKey, iv, sizeof IVKey);
+    m_bAesIVEncrypt = 1;
 }
 
 void CXAsCipher::SetFlag(int flag)
 {
     if (flag < 1) {
         XTorvaSessionTrace("Disable encrypt communcation data mode!");
-        m_bEncrypt = 0;
+        m_bAesEncrypt = 0;
         m_bAsked = false;
         return;
     }
     XTorvaSessionTrace("Enter encrypt communcation data mode!");
-    m_bEncrypt = 1;
+    m_bAesEncrypt = 1;
     m_bAsked = true;
     Open();
 }
@@ -80,48 +80,48 @@ void CXAsCipher::Open()
     // Each request for the cipher opens the module again (the one opened
     // before is let go).
     Close();
-    m_hModule = path[0] ? dlopen(path, RTLD_LAZY) : nullptr;
-    if (!m_hModule) {
+    lpEncryptLibHandle = path[0] ? dlopen(path, RTLD_LAZY) : nullptr;
+    if (!lpEncryptLibHandle) {
         XTorvaSessionTrace("%s", m_texts.noModule);
-        m_bEncrypt = 0;
+        m_bAesEncrypt = 0;
         return;
     }
-    m_pfnCryptoDataEx = reinterpret_cast<PFN_CryptoDataEx>(dlsym(m_hModule, "CryptoDataEx"));
-    m_pfnCryptoDataEx2 = reinterpret_cast<PFN_CryptoDataEx2>(dlsym(m_hModule, "CryptoDataEx2"));
+    pfnCryptoDataEx = reinterpret_cast<PFN_CryptoDataEx>(dlsym(lpEncryptLibHandle, "CryptoDataEx"));
+    pfnCryptoDataEx2 = reinterpret_cast<PFN_CryptoDataEx2>(dlsym(lpEncryptLibHandle, "CryptoDataEx2"));
     // The module's own release of its buffers, where it has one.
-    m_pfnFree = reinterpret_cast<PFN_Free>(dlsym(m_hModule, "Free"));
-    if (!m_pfnCryptoDataEx)
+    m_pfnFree = reinterpret_cast<PFN_Free>(dlsym(lpEncryptLibHandle, "Free"));
+    if (!pfnCryptoDataEx)
         XTorvaSessionTrace("%s", m_texts.noCryptoDataEx);
-    if (!m_pfnCryptoDataEx2)
+    if (!pfnCryptoDataEx2)
         XTorvaSessionTrace("I can't find CrytoDataEx2 symbol");
-    if (!m_pfnCryptoDataEx || !m_pfnCryptoDataEx2) {
+    if (!pfnCryptoDataEx || !pfnCryptoDataEx2) {
         Close();
-        m_bEncrypt = 0;
+        m_bAesEncrypt = 0;
     }
 }
 
 void CXAsCipher::Close()
 {
-    if (m_hModule)
-        dlclose(m_hModule);
-    m_hModule = nullptr;
-    m_pfnCryptoDataEx = nullptr;
-    m_pfnCryptoDataEx2 = nullptr;
+    if (lpEncryptLibHandle)
+        dlclose(lpEncryptLibHandle);
+    lpEncryptLibHandle = nullptr;
+    pfnCryptoDataEx = nullptr;
+    pfnCryptoDataEx2 = nullptr;
     m_pfnFree = nullptr;
 }
 
 int CXAsCipher::Run(const unsigned char* in, unsigned long inLen, int bEncrypt, unsigned char*& out,
                     unsigned long& outLen)
 {
-    const bool withIv = m_bIvEncrypt != 0;
-    if (!m_bHasKey || (withIv ? !m_pfnCryptoDataEx2 : !m_pfnCryptoDataEx) || inLen > INT_MAX || (!in && inLen))
+    const bool withIv = m_bAesIVEncrypt != 0;
+    if (!m_bHasKey || (withIv ? !pfnCryptoDataEx2 : !pfnCryptoDataEx) || inLen > INT_MAX || (!in && inLen))
         return -1;
     unsigned char* p = nullptr;
     int n = 0;
     unsigned char* data = const_cast<unsigned char*>(in);
-    const int rc = withIv ? m_pfnCryptoDataEx2(data, int(inLen), m_key, kAsCipherKeySize, m_iv, kAsCipherIvSize,
+    const int rc = withIv ? pfnCryptoDataEx2(data, int(inLen), AesKey, kAsCipherKeySize, IVKey, kAsCipherIvSize,
                                                bEncrypt, &p, &n, 0, kAsCipherDataMode)
-                          : m_pfnCryptoDataEx(data, int(inLen), m_key, kAsCipherKeySize, bEncrypt, &p, &n, 0,
+                          : pfnCryptoDataEx(data, int(inLen), AesKey, kAsCipherKeySize, bEncrypt, &p, &n, 0,
                                               kAsCipherDataMode);
     auto release = [this](unsigned char* q) {
         if (q)

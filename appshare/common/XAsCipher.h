@@ -43,14 +43,14 @@ public:
     // Below 1 the cipher goes off; otherwise it goes on and the module is
     // opened (the cipher goes off again when it cannot be).
     void SetFlag(int flag);
-    int GetFlag() const { return m_bEncrypt; }
+    int GetFlag() const { return m_bAesEncrypt; }
     // Whether the cipher was asked for and is off for want of its module:
     // the session then sends nothing it should have ciphered.
-    bool IsMissing() const { return m_bAsked && !m_bEncrypt; }
+    bool IsMissing() const { return m_bAsked && !m_bAesEncrypt; }
     // Whether a session's main buffer goes enciphered: the cipher is on, or
     // was asked for and its module is missing (then nothing that should
     // have been enciphered goes out in clear).
-    bool SendsCiphered() const { return m_bEncrypt || IsMissing(); }
+    bool SendsCiphered() const { return m_bAesEncrypt || IsMissing(); }
     void Open();
     // Unloads the crypto module (when loaded); the cipher's state stays.
     void Close();
@@ -74,15 +74,15 @@ private:
 
     const Texts& m_texts;
     std::string m_modulePath;
-    unsigned char m_key[kAsCipherKeySize] = {};
-    unsigned char m_iv[kAsCipherIvSize] = {};
+    unsigned char AesKey[kAsCipherKeySize] = {};
+    unsigned char IVKey[kAsCipherIvSize] = {};
     bool m_bHasKey = false;
-    int m_bIvEncrypt = 0;
-    int m_bEncrypt = 0;
+    int m_bAesEncrypt = 0;
+    int m_bAesIVEncrypt = 0;
     bool m_bAsked = false;
-    void* m_hModule = nullptr;
-    PFN_CryptoDataEx m_pfnCryptoDataEx = nullptr;
-    PFN_CryptoDataEx2 m_pfnCryptoDataEx2 = nullptr;
+    void* lpEncryptLibHandle = nullptr;
+    PFN_CryptoDataEx pfnCryptoDataEx = nullptr;
+    PFN_CryptoDataEx2 pfnCryptoDataEx2 = nullptr;
     PFN_Free m_pfnFree = nullptr;
 };
 
