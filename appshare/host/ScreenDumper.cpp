@@ -328,7 +328,7 @@ int ImageSample::GetNextUpdatedImageInfo(int* nBitPerRGB, int* nRedMask, tagXRel
     return 0;
 }
 
-int ImageSample::GetWholeScrSmpImage()
+int ImageSample::GetWholeScrSmpImage(int*, int*, tagXRelayPixmapInfo*, int*, int*, int*, int*, XImage**, int*)
 {
     {
         std::unique_lock<std::mutex> lock(m_mutex_t, std::defer_lock);
@@ -344,7 +344,8 @@ int ImageSample::GetWholeScrSmpImage()
     return 1;
 }
 
-int ImageSample::GetWholeAppImage(const CXhAppList*)
+int ImageSample::GetWholeAppImage(int*, int*, tagXRelayPixmapInfo*, int*, int*, int*, int*, XImage**, int*,
+                                  const CXhAppList*)
 {
     {
         std::unique_lock<std::mutex> lock(m_mutex_t, std::defer_lock);
@@ -365,7 +366,7 @@ void ImageSample::ResetApplicationScreen()
     ReplaceByEmpty(pClearRegionBak);
 }
 
-int ImageSample::GetWholeAnnoImage()
+int ImageSample::GetWholeAnnoImage(int*, int*, tagXRelayPixmapInfo*, int*, int*, int*, int*, XImage**, int*)
 {
     std::unique_lock<std::mutex> lock(m_mutex_t, std::defer_lock);
     if (!m_block)
@@ -784,9 +785,12 @@ void CXhScreenDumper::OnIdle(const CXhAppList* appList, Window annowin)
         m_pImageSample->OnIdle(appList, annowin, 0);
 }
 
-int CXhScreenDumper::GetWholeAnnoImage()
+int CXhScreenDumper::GetWholeAnnoImage(int* nBitPerRGB, int* nRedMask, tagXRelayPixmapInfo* pXhPixInfo, int* nDestX,
+                                       int* nDestY, int* nWidth, int* nHeight, XImage** pImage, int* nLast)
 {
-    return m_pImageSample ? m_pImageSample->GetWholeAnnoImage() : 0;
+    return m_pImageSample ? m_pImageSample->GetWholeAnnoImage(nBitPerRGB, nRedMask, pXhPixInfo, nDestX, nDestY, nWidth,
+                                                              nHeight, pImage, nLast)
+                          : 0;
 }
 
 void CXhScreenDumper::ResetApplicationScreen()
@@ -813,14 +817,21 @@ int CXhScreenDumper::GetNextUpdatedImageInfo(int* nBitPerRGB, int* nRedMask, tag
                           : 0;
 }
 
-int CXhScreenDumper::GetWholeAppImage(const CXhAppList* pAppList)
+int CXhScreenDumper::GetWholeAppImage(int* nBitPerRGB, int* nRedMask, tagXRelayPixmapInfo* pXhPixInfo, int* nDestX,
+                                      int* nDestY, int* nWidth, int* nHeight, XImage** pImage, int* nLast,
+                                      const CXhAppList* pAppList)
 {
-    return m_pImageSample ? m_pImageSample->GetWholeAppImage(pAppList) : 0;
+    return m_pImageSample ? m_pImageSample->GetWholeAppImage(nBitPerRGB, nRedMask, pXhPixInfo, nDestX, nDestY, nWidth,
+                                                             nHeight, pImage, nLast, pAppList)
+                          : 0;
 }
 
-int CXhScreenDumper::GetWholeScrSmpImage()
+int CXhScreenDumper::GetWholeScrSmpImage(int* nBitPerRGB, int* nRedMask, tagXRelayPixmapInfo* pXhPixInfo, int* nDestX,
+                                         int* nDestY, int* nWidth, int* nHeight, XImage** pImage, int* nLast)
 {
-    return m_pImageSample ? m_pImageSample->GetWholeScrSmpImage() : 0;
+    return m_pImageSample ? m_pImageSample->GetWholeScrSmpImage(nBitPerRGB, nRedMask, pXhPixInfo, nDestX, nDestY,
+                                                                nWidth, nHeight, pImage, nLast)
+                          : 0;
 }
 
 }  // namespace appshare

@@ -122,14 +122,19 @@ public:
     // is nothing (more).
     int GetNextUpdatedImageInfo(int* nBitPerRGB, int* nRedMask, tagXRelayPixmapInfo* pXhPixInfo, int* nDestX,
                                 int* nDestY, int* nWidth, int* nHeight, XImage** pImage, int* shareType);
+    // These three take the deliveries' parameter list and leave it as it is.
     // Every tile of the desktop grid goes out again with the next batch.
-    int GetWholeScrSmpImage();
+    int GetWholeScrSmpImage(int* nBitPerRGB, int* nRedMask, tagXRelayPixmapInfo* pXhPixInfo, int* nDestX,
+                            int* nDestY, int* nWidth, int* nHeight, XImage** pImage, int* nLast);
     // Every application tile is dropped and laid again by the next idle
     // step, which announces the cleared and covered parts again.
-    int GetWholeAppImage(const CXhAppList* pAppList);
+    int GetWholeAppImage(int* nBitPerRGB, int* nRedMask, tagXRelayPixmapInfo* pXhPixInfo, int* nDestX,
+                         int* nDestY, int* nWidth, int* nHeight, XImage** pImage, int* nLast,
+                         const CXhAppList* pAppList);
     void ResetApplicationScreen();
-    // Toggles the thread's slower annotation pace.
-    int GetWholeAnnoImage();
+    // Toggles the thread's slower annotation pace; delivers no image.
+    int GetWholeAnnoImage(int* nBitPerRGB, int* nRedMask, tagXRelayPixmapInfo* pXhPixInfo, int* nDestX,
+                          int* nDestY, int* nWidth, int* nHeight, XImage** pImage, int* nLast);
     // The application idle step: finds the shared applications on screen
     // and lays the tiles over their visible parts.
     void OnIdle(const CXhAppList* pAppList, Window annowin, int KeyFlag);
@@ -272,14 +277,18 @@ public:
     void SetKeyEventFlag(int) {}
     void OnIdle(const CXhAppList* appList, Window annowin);
 
-    int GetWholeAnnoImage();
+    int GetWholeAnnoImage(int* nBitPerRGB, int* nRedMask, tagXRelayPixmapInfo* pXhPixInfo, int* nDestX,
+                          int* nDestY, int* nWidth, int* nHeight, XImage** pImage, int* nLast);
     void ResetApplicationScreen();
     int GetUpdatedImageInfo(int* nBitPerRGB, int* nRedMask, tagXRelayPixmapInfo* pXhPixInfo, int* nDestX,
                             int* nDestY, int* nWidth, int* nHeight, XImage** pImage, int* FirstTime);
     int GetNextUpdatedImageInfo(int* nBitPerRGB, int* nRedMask, tagXRelayPixmapInfo* pXhPixInfo, int* nDestX,
                                 int* nDestY, int* nWidth, int* nHeight, XImage** pImage, int* shareType);
-    int GetWholeAppImage(const CXhAppList* pAppList);
-    int GetWholeScrSmpImage();
+    int GetWholeAppImage(int* nBitPerRGB, int* nRedMask, tagXRelayPixmapInfo* pXhPixInfo, int* nDestX,
+                         int* nDestY, int* nWidth, int* nHeight, XImage** pImage, int* nLast,
+                         const CXhAppList* pAppList);
+    int GetWholeScrSmpImage(int* nBitPerRGB, int* nRedMask, tagXRelayPixmapInfo* pXhPixInfo, int* nDestX,
+                            int* nDestY, int* nWidth, int* nHeight, XImage** pImage, int* nLast);
 
     ImageSample* GetImageSample() { return m_pImageSample.get(); }
 

@@ -486,9 +486,10 @@ int CXHostSession::GetWholeImageforAnno()
 {
     if (!m_pScreenDumper)
         return 0;
-    m_pScreenDumper->GetWholeAnnoImage();
-    m_pAnnotationImage = nullptr;
-    m_iAnnoImageSize = 0;
+    int last = 0;
+    m_pScreenDumper->GetWholeAnnoImage(&m_nBitPerRGB, &m_nRedMask, &m_XhPixInfo, &m_nDestX, &m_nDestY, &m_nWidth,
+                                       &m_nHeight, &m_pAnnotationImage, &last);
+    m_iAnnoImageSize = m_pAnnotationImage ? m_pAnnotationImage->bytes_per_line * m_pAnnotationImage->height : 0;
     return 0;
 }
 

@@ -412,10 +412,13 @@ void CXHostSession::GetWholeScrSmpImage()
     if (!m_pScreenDumper)
         return;
     const int type = GetSessionType();
+    int last = 0;
     if (type == XmDesktopSharingSession)
-        m_pScreenDumper->GetWholeScrSmpImage();
+        m_pScreenDumper->GetWholeScrSmpImage(&m_nBitPerRGB, &m_nRedMask, &m_XhPixInfo, &m_nDestX, &m_nDestY,
+                                             &m_nWidth, &m_nHeight, &m_pChangedImage, &last);
     else if (type == XmApplicationSharingSession || type == XmApplicationSharingBroviaSession)
-        m_pScreenDumper->GetWholeAppImage(&m_appList);
+        m_pScreenDumper->GetWholeAppImage(&m_nBitPerRGB, &m_nRedMask, &m_XhPixInfo, &m_nDestX, &m_nDestY, &m_nWidth,
+                                          &m_nHeight, &m_pChangedImage, &last, &m_appList);
 }
 
 void CXHostSession::HandleJavaClearCache()
@@ -423,12 +426,15 @@ void CXHostSession::HandleJavaClearCache()
     if (m_nShareMethod != 2 || !m_pXhAsce || !m_pScreenDumper)
         return;
     const int type = GetSessionType();
+    int last = 0;
     if (type == XmDesktopSharingSession) {
         m_pXhAsce->TsClearScreenSampleCache();
-        m_pScreenDumper->GetWholeScrSmpImage();
+        m_pScreenDumper->GetWholeScrSmpImage(&m_nBitPerRGB, &m_nRedMask, &m_XhPixInfo, &m_nDestX, &m_nDestY,
+                                             &m_nWidth, &m_nHeight, &m_pChangedImage, &last);
     } else if (type == XmApplicationSharingSession || type == XmApplicationSharingBroviaSession) {
         m_pXhAsce->TsClearScreenSampleCache();
-        m_pScreenDumper->GetWholeAppImage(&m_appList);
+        m_pScreenDumper->GetWholeAppImage(&m_nBitPerRGB, &m_nRedMask, &m_XhPixInfo, &m_nDestX, &m_nDestY, &m_nWidth,
+                                          &m_nHeight, &m_pChangedImage, &last, &m_appList);
     }
 }
 

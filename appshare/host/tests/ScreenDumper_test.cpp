@@ -384,17 +384,39 @@ TEST_F(Screen, FirstComparisonPaceAndWaitingBatchGoOnIntoTheNextSampler)
     EXPECT_EQ("ssssG", Pace(Grabber(), next, 5)) << "the back-off goes on from the sampler before";
 }
 
+// The deliveries' parameter list as the whole-picture requests take it and
+// leave it: what a caller put there stays.
+struct Delivery {
+    int bits = -2, redMask = -3, x = -4, y = -5, w = -6, h = -7, last = -8;
+    tagXRelayPixmapInfo info;
+    XImage* image = reinterpret_cast<XImage*>(&last);
+    Delivery() { info.id = 0x77; }
+    bool Untouched() const
+    {
+        const Delivery fresh;
+        return bits == fresh.bits && redMask == fresh.redMask && x == fresh.x && y == fresh.y && w == fresh.w &&
+               h == fresh.h && last == fresh.last && info.id == 0x77 && image == reinterpret_cast<const XImage*>(&last);
+    }
+};
+
 TEST_F(Screen, TheAnnotationPaceOutlastsAColourSwitch)
 {
     ASSERT_TRUE(Open(24, 320, 240)) << "no Xvfb";
     CXhScreenDumper& dumper = Dumper(8);
     const int before = ImageSample::GrabEnterAnnoMode();
-    dumper.GetWholeAnnoImage();
+    Delivery d;
+    EXPECT_EQ(0, dumper.GetWholeAnnoImage(&d.bits, &d.redMask, &d.info, &d.x, &d.y, &d.w, &d.h, &d.image, &d.last));
+    EXPECT_TRUE(d.Untouched()) << "the annotation request delivers no image";
     dumper.SwitchTo256Color();
     EXPECT_EQ(2, dumper.GetSSMethod());
     EXPECT_EQ(before ? 0 : 1, ImageSample::GrabEnterAnnoMode()) << "the new sampler keeps the slower pace";
-    dumper.GetWholeAnnoImage();
+    dumper.GetWholeAnnoImage(&d.bits, &d.redMask, &d.info, &d.x, &d.y, &d.w, &d.h, &d.image, &d.last);
     EXPECT_EQ(before, ImageSample::GrabEnterAnnoMode()) << "the annotation's end brings the pace back";
+    EXPECT_EQ(1, dumper.GetWholeScrSmpImage(&d.bits, &d.redMask, &d.info, &d.x, &d.y, &d.w, &d.h, &d.image, &d.last));
+    CXhAppList none;
+    EXPECT_EQ(1, dumper.GetWholeAppImage(&d.bits, &d.redMask, &d.info, &d.x, &d.y, &d.w, &d.h, &d.image, &d.last,
+                                         &none));
+    EXPECT_TRUE(d.Untouched()) << "the whole-picture requests only mark tiles";
 }
 
 TEST_F(Screen, ASendBufferAbove128KiBHoldsTheGrab)
