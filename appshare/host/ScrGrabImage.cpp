@@ -356,11 +356,13 @@ CXhScreenGrabber::CycleResult CXhScreenGrabber::Cycle()
     for (const XhBox& b : m_pTmpRegion)
         AddBoxRegion(b.window, b.x1, b.y1, b.x2, b.y2, m_pNewRegion);
     m_pTmpRegion.clear();
-    if (!m_bHaveOldList) {
+    if (m_pOldRegion.empty()) {
+        // No list of the cycle before (the first, or one that found no
+        // window): the new list is taken as the old one, nothing compared.
         m_pOldRegion.swap(m_pNewRegion);
         m_pNewRegion.clear();
-        m_bHaveOldList = true;
-    } else {
+    }
+    if (!m_pOldRegion.empty() && !m_pNewRegion.empty()) {
         if (CompareBoxRegion()) {
             m_bGrabWholeScreenImage = 1;
             m_bWait = 0;
@@ -451,7 +453,6 @@ bool CXhScreenGrabber::GrabWholeScreen()
     m_pOldRegion.clear();
     for (const XhBox& b : m_pTmpRegion)
         AddBoxRegion(b.window, b.x1, b.y1, b.x2, b.y2, m_pOldRegion);
-    m_bHaveOldList = true;
     m_bGrabWholeScreenImage = 1;
     m_pPopupRegion.clear();
     m_pChangeRegion.clear();
@@ -514,7 +515,7 @@ void CXhScreenGrabber::ReadBoxRegionFromWindow(Window window, int p_x1, int p_y1
 
 bool CXhScreenGrabber::CompareBoxRegion()
 {
-    if (!m_bHaveOldList)
+    if (m_pOldRegion.empty() || m_pNewRegion.empty())
         return true;
     const size_t common = std::min(m_pOldRegion.size(), m_pNewRegion.size());
     for (size_t i = 0; i < common; ++i) {
@@ -749,7 +750,6 @@ void CXhScreenGrabber::CloseAll()
     ReleaseStaticSource(1);
     std::vector<uint8_t>().swap(data);
     m_pOldRegion.clear();
-    m_bHaveOldList = false;
     m_pChangeRegion.clear();
     // The attributes kept of the last 24-bit window point into the
     // connection that closes here.

@@ -212,7 +212,6 @@ private:
     static inline uint8_t m_bInit = 0;
     static inline XhBoxList m_pNewRegion, m_pOldRegion, m_pTmpRegion, m_pPopupRegion, m_pChangeRegion,
         m_pSingleGrabRegion;
-    static inline bool m_bHaveOldList = false;
     static inline int m_bGrabWholeScreenImage = 1;
     static inline int m_bWait = 0;
     static inline int m_nChangeTime = 0;

@@ -144,6 +144,14 @@ protected:
         return *m_dumper;
     }
     CXhScreenGrabber& Grabber() { return m_dumper->GetImageSample()->Grabber(); }
+    // A top-level window at the corner, mapped: the desktop's window list is
+    // not empty.
+    void MapOneWindow()
+    {
+        const Window w = XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), 0, 0, 16, 16, 0, 0, 0x010101);
+        XMapWindow(m_dpy, w);
+        XSync(m_dpy, False);
+    }
     void Fill(Window w, unsigned long pixel, int x, int y, int width, int height)
     {
         GC gc = XCreateGC(m_dpy, w, 0, nullptr);
@@ -350,6 +358,9 @@ TEST_F(Screen, PacingSkipsTwoThenFour)
     ASSERT_TRUE(Open(24, 320, 240)) << "no Xvfb";
     CXhScreenDumper& dumper = Dumper(8);
     ASSERT_TRUE(Grabber().WindowInit());
+    // A desktop without windows has no list to compare: every cycle grabs.
+    EXPECT_EQ("GGGGGGGGGGGG", Pace(Grabber(), dumper, 12));
+    MapOneWindow();
     // The pace is the process's, taken up where the sampler before left
     // it: from the end of the longest back-off the rhythm is known.
     const std::string pace = Pace(Grabber(), dumper, 32);
@@ -364,6 +375,7 @@ TEST_F(Screen, FirstComparisonPaceAndWaitingBatchGoOnIntoTheNextSampler)
     ASSERT_TRUE(Open(24, 320, 240)) << "no Xvfb";
     // The screen in the colour a new tile is filled with.
     Fill(DefaultRootWindow(m_dpy), 0x010101, 0, 0, 320, 240);
+    MapOneWindow();
     Dumper(8);
     ASSERT_TRUE(Grabber().WindowInit());
     std::string pace;
