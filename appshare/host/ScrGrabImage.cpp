@@ -507,7 +507,7 @@ void CXhScreenGrabber::ReadBoxRegionFromWindow(Window window, int p_x1, int p_y1
         b.x2 = std::min(cx2, absx + w);
         b.y2 = std::min(cy2, absy + h);
         b.no = no++;
-        m_pTmpRegion.push_back(b);
+        XhAppendBox(m_pTmpRegion, b);
     }
     if (children)
         XFree(children);
@@ -678,7 +678,7 @@ void CXhScreenGrabber::AddBoxRegion(Window window, int x1, int y1, int x2, int y
     for (const XhBox& b : list)
         if (b.x1 == x1 && b.y1 == y1 && b.x2 == x2 && b.y2 == y2)
             return;
-    list.push_back({window, x1, y1, x2, y2, 0});
+    XhAppendBox(list, {window, x1, y1, x2, y2, 0});
 }
 
 void CXhScreenGrabber::AddBoxChangedRegion(Window window, int x1, int y1, int x2, int y2, XhBoxList& list)
@@ -686,7 +686,7 @@ void CXhScreenGrabber::AddBoxChangedRegion(Window window, int x1, int y1, int x2
     for (const XhBox& b : list)
         if (b.x1 == x1 && b.y1 == y1 && b.x2 == x2 && b.y2 == y2)
             return;
-    list.push_back({window, x1, y1, x2, y2, 0});
+    XhAppendBox(list, {window, x1, y1, x2, y2, 0});
 }
 
 void CXhScreenGrabber::AddBoxChangedWidthRegion(Window window, int, int y1, int, int y2, XhBoxList& list) const
@@ -694,7 +694,7 @@ void CXhScreenGrabber::AddBoxChangedWidthRegion(Window window, int, int y1, int,
     for (const XhBox& b : list)
         if (b.window == window && b.y1 == y1 && b.y2 == y2)
             return;
-    list.push_back({window, 0, y1, screen_width, y2, 0});
+    XhAppendBox(list, {window, 0, y1, screen_width, y2, 0});
 }
 
 void CXhScreenGrabber::AddBoxChangedHeightRegion(Window window, int x1, int, int x2, int, XhBoxList& list) const
@@ -702,12 +702,26 @@ void CXhScreenGrabber::AddBoxChangedHeightRegion(Window window, int x1, int, int
     for (const XhBox& b : list)
         if (b.window == window && b.x1 == x1 && b.x2 == x2)
             return;
-    list.push_back({window, x1, 0, x2, screen_height, 0});
+    XhAppendBox(list, {window, x1, 0, x2, screen_height, 0});
 }
+
+namespace {
+
+// The pieces of a grab box; none when memory runs out for them.
+std::vector<XhBox> SplitOrNothing(const XhBox& box) noexcept
+{
+    try {
+        return XhSplitGrabBox(box);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+}  // namespace
 
 void CXhScreenGrabber::AddSingleBoxRegion(Window window, int x1, int y1, int x2, int y2, XhBoxList& list)
 {
-    for (const XhBox& p : XhSplitGrabBox({window, x1, y1, x2, y2, 0}))
+    for (const XhBox& p : SplitOrNothing({window, x1, y1, x2, y2, 0}))
         AddBoxRegion(p.window, p.x1, p.y1, p.x2, p.y2, list);
 }
 
@@ -728,13 +742,13 @@ void CXhScreenGrabber::AddBox24Region(Window window, int x, int y, int absx, int
     b.y1 = y1;
     b.x2 = x2;
     b.y2 = y2;
-    list.push_back(b);
+    XhAppendBox(list, b);
 }
 
 void CXhScreenGrabber::AddAbsBoxRegion(Window window, int x, int y, int absx, int absy, int x1, int y1, int x2, int y2,
                                        XhAbsBoxList& list)
 {
-    for (const XhBox& p : XhSplitGrabBox({window, x1, y1, x2, y2, 0}))
+    for (const XhBox& p : SplitOrNothing({window, x1, y1, x2, y2, 0}))
         AddBox24Region(window, x, y, absx, absy, p.x1, p.y1, p.x2, p.y2, list);
 }
 

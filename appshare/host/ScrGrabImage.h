@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <new>
 #include <vector>
 
 namespace appshare {
@@ -32,6 +33,19 @@ struct XhAbsBox {
 };
 typedef std::vector<XhAbsBox> XhAbsBoxList;
 
+// Appends the entry to a list of the grab state; when memory runs out the
+// entry is dropped (false) and the list stays as it was.
+template <class List>
+bool XhAppendBox(List& list, const typename List::value_type& entry) noexcept
+{
+    try {
+        list.push_back(entry);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 // A window of depth 24, 32 or 0 found by the multi-visual scan.
 struct XhImageRegion {
     Window parent = 0;
@@ -42,6 +56,12 @@ struct XhImageRegion {
     int width = 0, height = 0;
     int parentx1 = 0, parenty1 = 0, parentx2 = 0, parenty2 = 0;
     int no = 0;
+};
+
+// The regions of a scan's list from first up to (not including) last.
+struct XhImageRegionRange {
+    const XhImageRegion* first = nullptr;
+    const XhImageRegion* last = nullptr;
 };
 
 // A grabbed 24-bit image waiting for its conversion.
@@ -137,6 +157,11 @@ public:
                                XhAbsBoxList& list);
     static void AddAbsBoxRegion(Window window, int x, int y, int absx, int absy, int x1, int y1, int x2, int y2,
                                 XhAbsBoxList& list);
+    // Each list function drops a box that cannot be had. A grabbed image
+    // waiting for its conversion: the image is the entry's; when the entry
+    // cannot be had the image is released.
+    static void AddImage(int x, int y, int width, int height, int scrwidth, XImage* image, Window win);
+    static size_t GetImageCount() { return m_pImage.size(); }
 
 private:
     // Step 6 of a cycle: the grab by the screen's visuals and the tile
@@ -154,18 +179,22 @@ private:
     bool Window_MultiVisual_Dump();
     void Read24DepthImageFromWindow(Window window, int p_x1, int p_y1, int p_x2, int p_y2);
     int Organizing24DepthRegion(std::vector<XhImageRegion>& list);
-    void CalImage24DepthDataRegion();
-    void CalImage24DataRegion(size_t index);
+    void CalImage24DepthDataRegion(const std::vector<XhImageRegion>& lp);
+    // lp: the regions found after this one (they lie above it).
+    void CalImage24DataRegion(Window window, int x, int y, int absx, int absy, int width, int height, int no,
+                              XhImageRegionRange lp);
     int CalSubRegion8(Window window, int x1, int y1, int x2, int y2, int d_x1, int d_y1, int d_x2, int d_y2,
                       int image24no, int image8no);
     void SubStract24ImageRegion(Window window, int x, int y, int x1, int y1, int x2, int y2);
     void SubStract8OpenGlRegion();
     void SubStract8ImageRegion(Window window);
     void SubstractChangedBoxRegion();
-    int GetOpenGl8Image();
-    void CalImage8Data(int absx, int absy, int width, int height, XImage* image);
-    void CalImage24Data(int absx, int absy, int width, int height, XImage* image, Window win);
-    void AddImage(int x, int y, int width, int height, XImage* image, Window win);
+    // The conversions write into srcdata, a screen picture of abswidth
+    // pixels a row (3 bytes each) and the screen's height.
+    int GetOpenGl8Image(uint8_t* srcdata);
+    void CalImage8Data(uint8_t* srcdata, int absx, int absy, int width, int height, int abswidth, XImage* image);
+    void CalImage24Data(uint8_t* srcdata, int absx, int absy, int width, int height, int abswidth, XImage* image,
+                        Window win);
     void ReleaseStaticSource(int flag);
     // The screen's partition into 24-bit, 8-bit and 8-bit OpenGL boxes goes:
     // the next grab partitions the screen anew.

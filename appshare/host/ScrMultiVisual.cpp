@@ -66,13 +66,16 @@ bool CXhScreenGrabber::Window_MultiVisual_Dump()
         Read24DepthImageFromWindow(root_window, 0, 0, screen_width, screen_height);
         if (depth == 8) {
             Organizing24DepthRegion(pImage);
-            for (size_t i = 0; i < pImage.size(); ++i)
-                CalImage24DataRegion(i);
+            for (size_t i = 0; i < pImage.size(); ++i) {
+                const XhImageRegion& r = pImage[i];
+                CalImage24DataRegion(r.window, r.x, r.y, r.absx, r.absy, r.width, r.height, r.no,
+                                     {pImage.data() + i + 1, pImage.data() + pImage.size()});
+            }
             SubStract8OpenGlRegion();
             SubStract8ImageRegion(root_window);
         } else if (depth == 24) {
             Organizing24DepthRegion(pImage);
-            CalImage24DepthDataRegion();
+            CalImage24DepthDataRegion(pImage);
             SubStract8OpenGlRegion();
         }
     } else {
@@ -93,7 +96,7 @@ bool CXhScreenGrabber::Window_MultiVisual_Dump()
                     b.x2 = std::min(b.x2, popup.x2);
                     b.y2 = std::min(b.y2, popup.y2);
                     if (b.x2 - b.x1 >= 1 && b.y2 - b.y1 >= 1)
-                        out.push_back(b);
+                        XhAppendBox(out, b);
                 }
         } else {
             out = all;
@@ -108,7 +111,7 @@ bool CXhScreenGrabber::Window_MultiVisual_Dump()
             ReleaseStaticSource(1);
             return false;
         }
-        CalImage8Data(b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1, image);
+        CalImage8Data(data.data(), b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1, screen_width, image);
         XDestroyImage(image);
     }
     for (const XhAbsBox& b : chosen(pBox24, pChangedBox24)) {
@@ -121,16 +124,16 @@ bool CXhScreenGrabber::Window_MultiVisual_Dump()
             ReleaseStaticSource(1);
             return false;
         }
-        AddImage(b.x1, b.y1, int(w), int(h), image, b.window);
+        AddImage(b.x1, b.y1, int(w), int(h), screen_width, image, b.window);
     }
     for (XhMyImage& m : m_pImage) {
-        CalImage24Data(m.x, m.y, m.width, m.height, m.image, m.win);
+        CalImage24Data(data.data(), m.x, m.y, m.width, m.height, m.scrwidth, m.image, m.win);
         XDestroyImage(m.image);
         m.image = nullptr;
     }
     m_pImage.clear();
     pImage.clear();
-    if (GetOpenGl8Image() != 0) {
+    if (GetOpenGl8Image(data.data()) != 0) {
         ReleaseStaticSource(1);
         return false;
     }
@@ -188,7 +191,7 @@ void CXhScreenGrabber::Read24DepthImageFromWindow(Window window, int p_x1, int p
             r.parentx2 = cx2;
             r.parenty2 = cy2;
             r.no = No++;
-            pImage.push_back(r);
+            XhAppendBox(pImage, r);
             continue;
         }
         if (a.depth != 8 || a.c_class != InputOutput || !viewable)
@@ -220,10 +223,10 @@ void CXhScreenGrabber::Read24DepthImageFromWindow(Window window, int p_x1, int p
         if (depth == 8 && !listed(pBox)) {
             const bool overlay = haveOwn && own.depth == 24 && a.visual &&
                                  XVisualIDFromVisual(a.visual) == VisualID(OverlayVisualID) && OverlayVisualID;
-            pBox.push_back({overlay ? window : child, bx1, by1, bx2, by2, No++});
+            XhAppendBox(pBox, {overlay ? window : child, bx1, by1, bx2, by2, No++});
         }
         if (a.colormap != m_rootColormap && !listed(m_OpenGlRegion))
-            m_OpenGlRegion.push_back({child, bx1, by1, bx2, by2, No++});
+            XhAppendBox(m_OpenGlRegion, {child, bx1, by1, bx2, by2, No++});
         Read24DepthImageFromWindow(child, wx1, wy1, wx2, wy2);
     }
     if (children)
@@ -280,18 +283,17 @@ int CXhScreenGrabber::Organizing24DepthRegion(std::vector<XhImageRegion>& list)
     return 0;
 }
 
-void CXhScreenGrabber::CalImage24DepthDataRegion()
+void CXhScreenGrabber::CalImage24DepthDataRegion(const std::vector<XhImageRegion>& lp)
 {
     Region change = ChangeUnion();
     Region covered = XCreateRegion();
-    for (size_t i = 0; i < pImage.size(); ++i) {
-        const XhImageRegion& r = pImage[i];
+    for (size_t i = 0; i < lp.size(); ++i) {
+        const XhImageRegion& r = lp[i];
         Region box = BoxRegion(r.absx, r.absy, r.absx + r.width, r.absy + r.height);
         XUnionRegion(covered, box, covered);
         Region above = XCreateRegion();
-        for (size_t j = i + 1; j < pImage.size(); ++j)
-            AddRect(above, pImage[j].absx, pImage[j].absy, pImage[j].absx + pImage[j].width,
-                    pImage[j].absy + pImage[j].height);
+        for (size_t j = i + 1; j < lp.size(); ++j)
+            AddRect(above, lp[j].absx, lp[j].absy, lp[j].absx + lp[j].width, lp[j].absy + lp[j].height);
         for (const XRectangle& v : Visible(box, above, nullptr))
             AddAbsBoxRegion(r.window, r.x, r.y, r.absx, r.absy, v.x, v.y, v.x + v.width, v.y + v.height, pBox24);
         if (change)
@@ -327,18 +329,16 @@ int CXhScreenGrabber::CalSubRegion8(Window window, int x1, int y1, int x2, int y
     return 1;
 }
 
-void CXhScreenGrabber::CalImage24DataRegion(size_t index)
+void CXhScreenGrabber::CalImage24DataRegion(Window window, int x, int y, int absx, int absy, int width, int height,
+                                            int no, XhImageRegionRange lp)
 {
-    const XhImageRegion& r = pImage[index];
-    const int x1 = r.absx, y1 = r.absy, x2 = r.absx + r.width, y2 = r.absy + r.height;
+    const int x1 = absx, y1 = absy, x2 = absx + width, y2 = absy + height;
     for (const XhBox& b : pBox)
-        if (b.window != r.window)
-            CalSubRegion8(r.window, x1, y1, x2, y2, b.x1, b.y1, b.x2, b.y2, r.no, b.no);
-    for (size_t j = index + 1; j < pImage.size(); ++j) {
-        const XhImageRegion& o = pImage[j];
-        CalSubRegion8(r.window, x1, y1, x2, y2, o.absx, o.absy, o.absx + o.width, o.absy + o.height, r.no, o.no);
-    }
-    SubStract24ImageRegion(r.window, r.x, r.y, x1, y1, x2, y2);
+        if (b.window != window)
+            CalSubRegion8(window, x1, y1, x2, y2, b.x1, b.y1, b.x2, b.y2, no, b.no);
+    for (const XhImageRegion* o = lp.first; o && o < lp.last; ++o)
+        CalSubRegion8(window, x1, y1, x2, y2, o->absx, o->absy, o->absx + o->width, o->absy + o->height, no, o->no);
+    SubStract24ImageRegion(window, x, y, x1, y1, x2, y2);
     pBox8.clear();
 }
 
@@ -419,13 +419,14 @@ void CXhScreenGrabber::SubstractChangedBoxRegion()
     XDestroyRegion(change);
 }
 
-void CXhScreenGrabber::CalImage8Data(int absx, int absy, int width, int height, XImage* image)
+void CXhScreenGrabber::CalImage8Data(uint8_t* srcdata, int absx, int absy, int width, int height, int abswidth,
+                                     XImage* image)
 {
     for (int r = 0; r < height && absy + r < screen_height; ++r) {
         const uint8_t* src =
             reinterpret_cast<const uint8_t*>(image->data) + size_t(r) * size_t(image->bytes_per_line);
-        uint8_t* dst = data.data() + (size_t(absy + r) * size_t(screen_width) + size_t(absx)) * 3;
-        for (int c = 0; c < width && absx + c < screen_width; ++c, dst += 3) {
+        uint8_t* dst = srcdata + (size_t(absy + r) * size_t(abswidth) + size_t(absx)) * 3;
+        for (int c = 0; c < width && absx + c < abswidth; ++c, dst += 3) {
             const XColor& col = colors[src[c]];
             dst[0] = uint8_t(col.blue >> 8);
             dst[1] = uint8_t(col.green >> 8);
@@ -434,7 +435,8 @@ void CXhScreenGrabber::CalImage8Data(int absx, int absy, int width, int height, 
     }
 }
 
-void CXhScreenGrabber::CalImage24Data(int absx, int absy, int width, int height, XImage* image, Window win)
+void CXhScreenGrabber::CalImage24Data(uint8_t* srcdata, int absx, int absy, int width, int height, int abswidth,
+                                      XImage* image, Window win)
 {
     if (win != m_TrueColorWindow) {
         if (!XGetWindowAttributes(m_pDisplay, win, &TrueColorWindowInfo)) {
@@ -454,16 +456,16 @@ void CXhScreenGrabber::CalImage24Data(int absx, int absy, int width, int height,
     for (int r = 0; r < height && absy + r < screen_height; ++r) {
         const uint8_t* src =
             reinterpret_cast<const uint8_t*>(image->data) + size_t(r) * size_t(image->bytes_per_line);
-        uint8_t* dst = data.data() + (size_t(absy + r) * size_t(screen_width) + size_t(absx)) * 3;
+        uint8_t* dst = srcdata + (size_t(absy + r) * size_t(abswidth) + size_t(absx)) * 3;
         if (plain) {
-            for (int c = 0; c < width && absx + c < screen_width; ++c, src += 4, dst += 3) {
+            for (int c = 0; c < width && absx + c < abswidth; ++c, src += 4, dst += 3) {
                 dst[0] = src[0];
                 dst[1] = src[1];
                 dst[2] = src[2];
             }
             continue;
         }
-        for (int c = 0; c < width && absx + c < screen_width; ++c, src += step, dst += 3) {
+        for (int c = 0; c < width && absx + c < abswidth; ++c, src += step, dst += 3) {
             uint8_t four[4] = {src[0], step > 1 ? src[1] : uint8_t(0), step > 2 ? src[2] : uint8_t(0),
                                step > 3 ? src[3] : uint8_t(0)};
             uint8_t rgb[3];
@@ -481,20 +483,21 @@ void CXhScreenGrabber::CalImage24Data(int absx, int absy, int width, int height,
     }
 }
 
-void CXhScreenGrabber::AddImage(int x, int y, int width, int height, XImage* image, Window win)
+void CXhScreenGrabber::AddImage(int x, int y, int width, int height, int scrwidth, XImage* image, Window win)
 {
     XhMyImage m;
     m.x = x;
     m.y = y;
     m.width = width;
     m.height = height;
-    m.scrwidth = screen_width;
+    m.scrwidth = scrwidth;
     m.win = win;
     m.image = image;
-    m_pImage.push_back(m);
+    if (!XhAppendBox(m_pImage, m) && image)
+        XDestroyImage(image);
 }
 
-int CXhScreenGrabber::GetOpenGl8Image()
+int CXhScreenGrabber::GetOpenGl8Image(uint8_t* srcdata)
 {
     if (m_OpenGl8Region.empty())
         return 0;
@@ -525,7 +528,7 @@ int CXhScreenGrabber::GetOpenGl8Image()
         for (int r = 0; r < h && b.y1 + r < screen_height; ++r) {
             const uint8_t* src =
                 reinterpret_cast<const uint8_t*>(image->data) + size_t(r) * size_t(image->bytes_per_line);
-            uint8_t* dst = data.data() + (size_t(b.y1 + r) * size_t(screen_width) + size_t(b.x1)) * 3;
+            uint8_t* dst = srcdata + (size_t(b.y1 + r) * size_t(screen_width) + size_t(b.x1)) * 3;
             for (int c = 0; c < w && b.x1 + c < screen_width; ++c, dst += 3) {
                 const uint8_t p = src[c];
                 if (overlay && p == OverlayPixel)

@@ -8,6 +8,7 @@
 #include "appshare/common/tests/ViewerTestSupport.h"
 #include "appshare/host/ScrGrabImage.h"
 #include "appshare/host/ScreenDumper.h"
+#include "testing/CmAllocationCounter.h"
 #include "testing/MvxX11TestSupport.h"
 
 #include <X11/Xatom.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -188,6 +190,44 @@ TEST(XhSamplerParts, GrabBoxesAreCutIntoStripsOrQuarters)
             got.push_back({p.x1, p.y1, p.x2, p.y2});
         EXPECT_EQ(c.pieces, got);
     }
+}
+
+// Memory short on the sampling thread: each list function drops the box
+// it cannot have (the list stays as it was) and nothing is thrown; an
+// image whose entry cannot be had is released, not leaked.
+TEST(XhSamplerParts, BoxesAndImagesThatCannotBeHadAreDropped)
+{
+    XhBoxList boxes{{1, 0, 0, 5, 5, 0}};
+    XhAbsBoxList abs;
+    const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] {
+        CXhScreenGrabber::AddBoxRegion(1, 0, 0, 10, 10, boxes);
+        CXhScreenGrabber::AddBoxChangedRegion(1, 0, 0, 10, 10, boxes);
+        CXhScreenGrabber::AddSingleBoxRegion(1, 0, 0, 1000, 50, boxes);
+        CXhScreenGrabber::AddSingleBoxRegion(1, 0, 0, 30, 30, boxes);
+        CXhScreenGrabber::AddAbsBoxRegion(1, 0, 0, 0, 0, 0, 0, 1000, 50, abs);
+        CXhScreenGrabber::AddBox24Region(1, 0, 0, 0, 0, 0, 0, 30, 30, abs);
+    });
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_FALSE(run.bThrown);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_TRUE(abs.empty());
+
+    const size_t before = CXhScreenGrabber::GetImageCount();
+    // An image as Xlib makes one (XDestroyImage frees it and its data).
+    XImage* image = static_cast<XImage*>(std::calloc(1, sizeof(XImage)));
+    image->width = image->height = 2;
+    image->format = ZPixmap;
+    image->data = static_cast<char*>(std::malloc(16));
+    image->byte_order = image->bitmap_bit_order = LSBFirst;
+    image->bitmap_unit = image->bitmap_pad = image->bits_per_pixel = 32;
+    image->depth = 24;
+    image->bytes_per_line = 8;
+    ASSERT_NE(0, XInitImage(image));
+    const CmFailingRun entry = CmCallWithAllocationsFailingAfter(
+        0, [&] { CXhScreenGrabber::AddImage(0, 0, 2, 2, 640, image, 1); });
+    EXPECT_TRUE(entry.bFailed);
+    EXPECT_FALSE(entry.bThrown);
+    EXPECT_EQ(before, CXhScreenGrabber::GetImageCount());
 }
 
 TEST(XhSamplerParts, SendBufferOf129KiBHoldsTheThread)
