@@ -229,6 +229,65 @@ TEST(XhGeometryLists, ReadersTakeOnlyWhatLiesInTheData)
     }
 }
 
+// Arguments a caller may hand that name nothing or the region itself: null
+// boxes and lists leave everything as it was, an empty list leaves the
+// bound, a negative count counts as none, a count past what a block can
+// hold is refused, and a region combined with or taken from itself works
+// on a copy of its boxes.
+TEST(XhRegion, NullEmptyAndSelfArguments)
+{
+    const XRelayBox kept = {1, 2, 3, 4};
+    XRelayBox bound = kept;
+    const XRelayBox boxes[2] = {{0, 0, 5, 5}, {6, 6, 9, 9}};
+    CalculateBoundingBox(&bound, nullptr, 2);
+    CalculateBoundingBox(&bound, boxes, 0);
+    CalculateBoundingBox(&bound, boxes, -1);
+    EXPECT_TRUE(IsEqualBox(&kept, &bound));
+    CXhRegion none;
+    none.BoundingBox(&bound);
+    EXPECT_TRUE(IsEqualBox(&kept, &bound)) << "an empty region leaves the bound";
+    TranslateRegion(nullptr, 3, 3);
+    ConversCharBitOrder(4, nullptr);
+
+    tagXRelayRegion* lying = XhAllocXRelayRegion(1);
+    tagXRelayRegion* two = XhAllocXRelayRegion(2);
+    ASSERT_TRUE(lying && two);
+    two->rects[0] = boxes[0];
+    two->rects[1] = boxes[1];
+    lying->nRects = -5;
+    tagXRelayRegion* u = UnionRegion(lying, two);
+    ASSERT_NE(nullptr, u) << "a negative count counts as none";
+    EXPECT_EQ(2, u->nRects);
+    XhFreeXRelayRegion(u);
+    lying->nRects = INT32_MAX;
+    EXPECT_EQ(nullptr, UnionRegion(lying, two)) << "more boxes than a block can hold";
+    XhFreeXRelayRegion(lying);
+    XhFreeXRelayRegion(two);
+
+    CXhRegion r;
+    for (int16_t i = 0; i < 16; ++i) {
+        const XRelayBox b = {int16_t(2 * i), 0, int16_t(2 * i + 1), 1};
+        r.FastCombineBox(&b);
+    }
+    EXPECT_EQ(nullptr, r.GetBox(-1));
+    EXPECT_EQ(16, r.CombineBox(nullptr));
+    EXPECT_EQ(16, r.SubtractBox(nullptr));
+    EXPECT_EQ(16, r.IntersectBox(nullptr));
+    const XRelayBox one = {0, 0, 1, 1};
+    EXPECT_EQ(16, r.m_boxes.InsertAt(-1, &one, 1));
+    EXPECT_EQ(16, r.m_boxes.InsertAt(17, &one, 1));
+    EXPECT_EQ(16, r.m_boxes.InsertAt(0, nullptr, 1));
+    EXPECT_EQ(16, r.m_boxes.InsertAt(0, &one, 0));
+
+    // The 16 boxes fill the storage: appending them to themselves grows it.
+    EXPECT_EQ(32, r.FastCombineRegion(r));
+    EXPECT_TRUE(IsEqualBox(r.GetBox(0), r.GetBox(16)));
+    EXPECT_TRUE(IsEqualBox(r.GetBox(15), r.GetBox(31)));
+    CXhRegion same = r;
+    EXPECT_EQ(32, same.CombineRegion(same)) << "nothing new to cover";
+    EXPECT_EQ(0, r.SubtractRegion(r));
+}
+
 TEST(XhGeometryLists, RegionBlocksJoinAndMove)
 {
     tagXRelayRegion* a = XhAllocXRelayRegion(1);
