@@ -62,6 +62,8 @@ TEST(XhLineDash, DashesOfOneSegment)
         {"starting inside the gap", {0, 0, 0, 20}, {4, 6}, 7, {{0, 3}, {0, 7}, {0, 13}, {0, 17}}, 7},
         {"the last dash cut at the end", {0, 0, 22, 0}, {4, 6}, 0, {{0, 0}, {4, 0}, {10, 0}, {14, 0}, {20, 0}, {22, 0}},
          2},
+        // The first dash runs on past the end, and past the 16-bit field.
+        {"a first dash past the 16-bit edge", {32760, 0, 32767, 0}, {100}, 0, {{32760, 0}, {32767, 0}}, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -80,12 +82,14 @@ TEST(XhLineDash, DashesOfOneSegment)
         }
         EXPECT_EQ(c.next, next);
     }
-    // Nothing for an empty list, a zero period or a point.
+    // Nothing for an empty list, a zero period, a point or no segment.
     const uint8_t zero[] = {0, 0};
+    const uint8_t dashes[] = {4, 6};
     const XSegment diagonal{0, 0, 9, 9}, point{5, 5, 5, 5};
     int count = -1;
     TSPoint16* points = nullptr;
     uint8_t* types = nullptr;
+    CXhAsce::CreateDashPointListFromSegment(nullptr, &points, &types, dashes, 2, 0, &count, nullptr);
     CXhAsce::CreateDashPointListFromSegment(&diagonal, &points, &types, nullptr, 2, 0, &count, nullptr);
     CXhAsce::CreateDashPointListFromSegment(&diagonal, &points, &types, zero, 2, 0, &count, nullptr);
     CXhAsce::CreateDashPointListFromSegment(&point, &points, &types, zero + 0, 0, 0, &count, nullptr);
