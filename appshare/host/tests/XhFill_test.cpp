@@ -210,6 +210,18 @@ TEST_F(XhFillTest, BrushOriginsWrapIntoTheTile)
         ASSERT_EQ(2u, orders.size());
         EXPECT_EQ(StipplePatBlt({1, 1, 2, 2}, 0xA0, kWhite, kBlack, c.originX, 0), orders[0]);
     }
+    // A fill style past the stippled ones reads no pixmap: its width of 0
+    // gives origin 0 (no division by it).
+    EXPECT_EQ(0, WrapTile(7, 0));
+    EXPECT_EQ(0, WrapTile(-7, -2));
+    Pdu p = FillPdu(129, 3, 4, 5, 0, 7, 0);
+    open.Feed(Rects(p, {{1, 1, 2, 2}}));
+    open.Orders();
+    // A GC function past the 16 the stipple maps hold is looked up within
+    // them.
+    Pdu past = FillPdu(129, 20, 2, 0, 0);
+    open.Feed(Rects(past, {{1, 1, 2, 2}}));
+    EXPECT_FALSE(open.Orders().empty());
 }
 
 TEST_F(XhFillTest, PolygonsAndArcs)
