@@ -267,6 +267,32 @@ TEST(XhCallbacks, AttendeesJoinLeaveAndResetCachesThroughTheProtocol)
     EXPECT_EQ(nullptr, e.GetUserMgr().GetUser(56));
 }
 
+// A record whose owner word names no live engine (none set, or a gone
+// one) or no record at all: every forwarding callback answers 0 and does
+// nothing. A join without a name joins with an empty one.
+TEST(XhCallbacks, RecordsWithoutALiveEngineAreAnsweredWithNothing)
+{
+    tagTsAsce orphan{};
+    orphan.param = 0x7FFFFFF0;
+    TSPen pen{};
+    for (tagTsAsce* record : {&orphan, static_cast<tagTsAsce*>(nullptr)}) {
+        SCOPED_TRACE(record ? "no engine" : "no record");
+        EXPECT_EQ(0u, XhTsAsceJoin(record, 5, 2, 3, nullptr, 0, nullptr));
+        EXPECT_EQ(0u, XhTsAsceJoin(record, 5, 1, 0, nullptr, 0, nullptr));
+        EXPECT_EQ(0u, XhTsClearCache(record, 1));
+        EXPECT_EQ(0u, XhTsInputControl(record, 1));
+        EXPECT_EQ(0u, XhTsControlCommand(record, 5, 1, 1, 0));
+        EXPECT_EQ(0u, XhTsHilightAnnotation(record, 5, 1, pen, 0, nullptr));
+        EXPECT_EQ(0u, XhTsRemoteCtrlMouseEvent(record, 5, 0, 1, 3, 3));
+        EXPECT_EQ(0u, XhTsRemoteCtrlVKeyEvent(record, 5, 0, 0, 65, 0));
+        EXPECT_FALSE(XhFlushOwnEngine(record));
+    }
+    test::OpenEngine open;
+    XhTsAsceJoin(&open.engine.GetTsAsce(), 60, 2, 5, nullptr, 0, nullptr);
+    ASSERT_NE(nullptr, open.engine.GetUserMgr().GetUser(60));
+    EXPECT_STREQ("", open.engine.GetUserMgr().GetUser(60)->GetName());
+}
+
 std::vector<tagTsAsce*> g_otherOwnerFlushed;
 
 // The protocol's flush of the engine's record reaches the engine's own
