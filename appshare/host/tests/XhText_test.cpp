@@ -59,6 +59,27 @@ TEST_F(XhTextTest, DrawnTextThroughTheGlyphs)
     EXPECT_NE(std::string::npos, orders[0].find(" 2 1 24 0201050201060000 16 2 1 ")) << orders[0];
 }
 
+// A tile or stipple cut short, or one whose conversion finds no memory,
+// ends the order: nothing is sent and no repaint is asked for.
+TEST_F(XhTextTest, AFillThatCannotBeHadSendsNothing)
+{
+    for (uint8_t style : {1, 3}) {
+        SCOPED_TRACE(style);
+        Pdu cut = TextPdu(160, style);
+        cut.u32(2).u16(2).u16(1).u8(8).u8(8);
+        open.Feed(cut);
+        EXPECT_TRUE(open.Orders().empty());
+    }
+    Pdu tiled = TextPdu(162, 1);
+    const std::vector<std::vector<std::string>> runs = OrdersWithEachAllocationFailing(open, Tile8(tiled));
+    ASSERT_GT(runs.size(), 2u);
+    ASSERT_EQ(1u, runs.front().size());
+    for (size_t k = 1; k + 1 < runs.size(); ++k)
+        EXPECT_TRUE(runs[k].empty() || runs[k] == runs.front()) << "allocation " << k - 1;
+    EXPECT_EQ(runs.front(), runs.back());
+    EXPECT_EQ(0, open.session.out.GetBufferSize()) << "no repaint asked for";
+}
+
 TEST_F(XhTextTest, ImageTextInTheTwoColoursWhateverTheFill)
 {
     Pdu tiled = TextPdu(161, 1);
