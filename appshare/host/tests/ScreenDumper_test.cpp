@@ -16,10 +16,14 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -484,6 +488,76 @@ TEST_F(Screen, ASendBufferAbove128KiBHoldsTheGrab)
     dumper.OnIdle(nullptr, 0);
     EXPECT_EQ(CXhScreenGrabber::kCycleGrabbed, Grabber().Cycle().kind);
     EXPECT_EQ(4u, Drain(dumper).size());
+}
+
+// What the main thread asks of the sampler while its own delivery batch
+// holds the sampler lock does not wait for that lock; a sampler destroyed
+// mid-batch lets it go; a negative queue length holds nothing; a sampler
+// without a display does nothing.
+// Ends the program when the scope it guards has not ended within the
+// time: a call that waits for a lock its own thread holds never returns.
+class Watchdog {
+public:
+    explicit Watchdog(int seconds)
+        : m_thread([this, seconds] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (!m_done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_bDone; })) {
+                  std::fprintf(stderr, "the guarded calls did not return: a lock waited for its own holder\n");
+                  std::abort();
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bDone = true;
+        }
+        m_done.notify_one();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_bDone = false;
+    std::thread m_thread;
+};
+
+TEST_F(Screen, RequestsDuringABatchAndSamplersWithoutADisplay)
+{
+    const Watchdog watchdog(20);
+    ASSERT_TRUE(Open(24, 320, 240)) << "no Xvfb";
+    CXhScreenDumper& dumper = Dumper(8);
+    ASSERT_TRUE(Grabber().WindowInit());
+    ASSERT_EQ(CXhScreenGrabber::kCycleGrabbed, Grabber().Cycle().kind);
+    Delivery d;
+    ASSERT_EQ(1, dumper.GetUpdatedImageInfo(&d.bits, &d.redMask, &d.info, &d.x, &d.y, &d.w, &d.h, &d.image, &d.last))
+        << "the batch holds the lock from here";
+    EXPECT_EQ(1, dumper.GetWholeScrSmpImage(&d.bits, &d.redMask, &d.info, &d.x, &d.y, &d.w, &d.h, &d.image, &d.last));
+    EXPECT_EQ(1, dumper.GetWholeAppImage(&d.bits, &d.redMask, &d.info, &d.x, &d.y, &d.w, &d.h, &d.image, &d.last,
+                                         nullptr));
+    dumper.GetWholeAnnoImage(&d.bits, &d.redMask, &d.info, &d.x, &d.y, &d.w, &d.h, &d.image, &d.last);
+    dumper.GetWholeAnnoImage(&d.bits, &d.redMask, &d.info, &d.x, &d.y, &d.w, &d.h, &d.image, &d.last);
+    dumper.OnIdle(nullptr, 0);
+    // Destroyed with the batch open: the next sampler's thread takes the lock.
+    Dumper(8, false);
+    ASSERT_TRUE(Grabber().WindowInit());
+    EXPECT_NE(CXhScreenGrabber::kCycleWaitSendBuffer, Grabber().Cycle().kind);
+    Drain(*m_dumper);
+
+    m_session.queued = -1;
+    m_dumper->OnIdle(nullptr, 0);
+    EXPECT_EQ(CXhScreenGrabber::kCycleGrabbed, Grabber().Cycle().kind) << "a negative length is no queue";
+    Drain(*m_dumper);
+
+    XhSamplerOptions options;
+    options.startThread = false;
+    m_dumper.reset();
+    CXhScreenDumper none(nullptr, 0, 8, 0x1FE00000, &m_session, options);
+    none.OnIdle(nullptr, 0);
+    EXPECT_EQ(0, none.GetUpdatedImageInfo(&d.bits, &d.redMask, &d.info, &d.x, &d.y, &d.w, &d.h, &d.image, &d.last));
 }
 
 TEST_F(Screen, ThirtyTwoBitWindowOfTheCompositeVisual)
