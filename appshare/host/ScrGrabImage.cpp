@@ -631,8 +631,8 @@ void CXhScreenGrabber::CompareImageData()
         for (XhSubImage& t : m_sample.Tiles()) {
             if (t.width <= 0 || t.height <= 0)
                 break;
-            // A tile off the screen (a laid rectangle past its edge) is
-            // compared where it lies on it.
+            // A tile that passes the screen's edge is not compared (its
+            // rows would be read from outside the screen picture).
             if (t.x < 0 || t.y < 0 || t.x + t.width > screen_width || t.y + t.height > screen_height)
                 continue;
             const int row = XhTileRowBytes(t.width);

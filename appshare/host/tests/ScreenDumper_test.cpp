@@ -619,6 +619,23 @@ TEST_F(Screen, EightBitRootThroughItsColormap)
     EXPECT_EQ(orange.red >> 8, p[2]);
 }
 
+// A tile that passes the screen's edge is left out of the comparison: its
+// rows are never read from outside the screen picture.
+TEST_F(Screen, ATilePastTheScreensEdgeIsNotCompared)
+{
+    ASSERT_TRUE(Open(24, 320, 240)) << "no Xvfb";
+    CXhScreenDumper& dumper = Dumper(8);
+    ASSERT_TRUE(Grabber().WindowInit());
+    XhSubImage& tile = ImageSample::Tiles()[0];
+    tile.x = 200;
+    tile.y = 200;
+    tile.length = tile.height * XhTileRowBytes(tile.width);
+    tile.lpdata.assign(size_t(tile.length), 7);
+    ASSERT_EQ(CXhScreenGrabber::kCycleGrabbed, Grabber().Cycle().kind);
+    EXPECT_EQ(std::vector<uint8_t>(size_t(tile.length), 7), tile.lpdata);
+    Drain(dumper);
+}
+
 TEST_F(Screen, LargeScreenOutgrowsTheOldTable)
 {
     ASSERT_TRUE(Open(24, 5120, 2880)) << "no Xvfb";
