@@ -546,6 +546,11 @@ private:
     void HandleXRelayPolyArcPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
     void HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType);
     // Image orders.
+    void HandleXRelayPutImagePdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    void HandleXRelayCopyPixmapAreaPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    void HandleXRelayCopyWindowAreaPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    void HandleXRelayCopyPixmapPlanePdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    void HandleXRelayDgaDrawPixmapPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
     void HandleXRelayImagePdu(CXhRStream& rStream, uint16_t pduType);
     // Text orders, one handler a packet type; all share the text reader.
     void HandleXRelayPolyText8Pdu(CXhRStream& rStream, uint16_t pduType, long pduSize);

@@ -105,11 +105,11 @@ void CXhAsce::DispatchDrawingPdu(CXhRStream& rStream, uint16_t pduType, long pdu
     case kXrFillPolygon: HandleXRelayFillPolygonPdu(rStream, pduType, pduSize); break;
     case kXrPolyFillRect: HandleXRelayPolyFillRectPdu(rStream, pduType, pduSize); break;
     case kXrPolyFillArc: HandleXRelayPolyFillArcPdu(rStream, pduType, pduSize); break;
-    case kXrPutImage:
-    case kXrCopyPixmapArea:
-    case kXrCopyWindowArea:
-    case kXrCopyPixmapPlane:
-    case kXrDgaDrawPixmap: HandleXRelayImagePdu(rStream, pduType); break;
+    case kXrPutImage: HandleXRelayPutImagePdu(rStream, pduType, pduSize); break;
+    case kXrCopyPixmapArea: HandleXRelayCopyPixmapAreaPdu(rStream, pduType, pduSize); break;
+    case kXrCopyWindowArea: HandleXRelayCopyWindowAreaPdu(rStream, pduType, pduSize); break;
+    case kXrCopyPixmapPlane: HandleXRelayCopyPixmapPlanePdu(rStream, pduType, pduSize); break;
+    case kXrDgaDrawPixmap: HandleXRelayDgaDrawPixmapPdu(rStream, pduType, pduSize); break;
     case kXrPolyText8: HandleXRelayPolyText8Pdu(rStream, pduType, pduSize); break;
     case kXrImageText8: HandleXRelayImageText8Pdu(rStream, pduType, pduSize); break;
     case kXrPolyText16: HandleXRelayPolyText16Pdu(rStream, pduType, pduSize); break;
@@ -122,6 +122,11 @@ void CXhAsce::DispatchDrawingPdu(CXhRStream& rStream, uint16_t pduType, long pdu
 
 // One handler a packet type; those of a kind share one reader.
 void CXhAsce::HandleXRelayPolyPointPdu(CXhRStream& r, uint16_t t, long) { HandleXRelayLinePdu(r, t); }
+void CXhAsce::HandleXRelayPutImagePdu(CXhRStream& r, uint16_t t, long) { HandleXRelayImagePdu(r, t); }
+void CXhAsce::HandleXRelayCopyPixmapAreaPdu(CXhRStream& r, uint16_t t, long) { HandleXRelayImagePdu(r, t); }
+void CXhAsce::HandleXRelayCopyWindowAreaPdu(CXhRStream& r, uint16_t t, long) { HandleXRelayImagePdu(r, t); }
+void CXhAsce::HandleXRelayCopyPixmapPlanePdu(CXhRStream& r, uint16_t t, long) { HandleXRelayImagePdu(r, t); }
+void CXhAsce::HandleXRelayDgaDrawPixmapPdu(CXhRStream& r, uint16_t t, long) { HandleXRelayImagePdu(r, t); }
 void CXhAsce::HandleXRelayPolylinesPdu(CXhRStream& r, uint16_t t, long) { HandleXRelayLinePdu(r, t); }
 void CXhAsce::HandleXRelayPolySegmentPdu(CXhRStream& r, uint16_t t, long) { HandleXRelayLinePdu(r, t); }
 void CXhAsce::HandleXRelayPolyRectanglePdu(CXhRStream& r, uint16_t t, long) { HandleXRelayLinePdu(r, t); }
