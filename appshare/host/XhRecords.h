@@ -51,6 +51,21 @@ struct tagXRelayGCLine {
 };
 typedef tagXRelayGCLine XRelayGCLine;
 
+// GC of the text orders, 28 bytes; text uses the fill style and the two
+// colours.
+struct tagXRelayGCFont {
+    uint8_t rop = 0;
+    uint8_t fillStyle = 0;
+    uint8_t fillRule = 0;
+    int16_t patOrgX = 0;
+    int16_t patOrgY = 0;
+    uint32_t planeMask = 0;
+    uint32_t fgPixel = 0;
+    uint32_t bgPixel = 0;
+    TSColorRGB fgColor{};
+    TSColorRGB bgColor{};
+};
+
 // A protocol colour of a colour record's red, green and blue.
 inline TSColor XhToColor(const TSColorRGB& c)
 {

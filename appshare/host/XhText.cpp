@@ -21,6 +21,23 @@ void XhRecordAs24Bits(tagXRelayPixmapInfo& info)
     info.bytesPerLine = int32_t((24 * int64_t(info.width) + 31) / 32 * 4);
 }
 
+tagXRelayGCFont ReadGCFont(CXhRStream& s)
+{
+    tagXRelayGCFont gc;
+    gc.rop = XhReadU8(s);
+    gc.fillStyle = XhReadU8(s);
+    gc.fillRule = XhReadU8(s);
+    XhReadU8(s);  // padding
+    s.ReadI16(gc.patOrgX);
+    s.ReadI16(gc.patOrgY);
+    s.ReadU32(gc.planeMask);
+    s.ReadU32(gc.fgPixel);
+    s.ReadU32(gc.bgPixel);
+    gc.fgColor = XhReadRGB(s);
+    gc.bgColor = XhReadRGB(s);
+    return gc;
+}
+
 }  // namespace
 
 void CXhAsce::HandleXRelayTextPdu(CXhRStream& rStream, uint16_t pduType)
@@ -38,13 +55,9 @@ void CXhAsce::HandleXRelayTextPdu(CXhRStream& rStream, uint16_t pduType)
     XRelayBox winBox{}, bound{};
     XhReadBox(rStream, winBox);
     XhReadBox(rStream, bound);
-    const uint8_t fillStyle = [&rStream] {
-        const uint8_t rop = XhReadU8(rStream);
-        (void)rop;
-        return XhReadU8(rStream);
-    }();
-    rStream.Seek(2 + 2 + 2 + 4 + 4 + 4, 1);  // fill rule, padding, origin, plane mask, pixels
-    const TSColorRGB fgColor = XhReadRGB(rStream), bgColor = XhReadRGB(rStream);
+    const tagXRelayGCFont gc = ReadGCFont(rStream);
+    const uint8_t fillStyle = gc.fillStyle;
+    const TSColorRGB fgColor = gc.fgColor, bgColor = gc.bgColor;
 
     // The fill's bitmap: a tile (24 bits) or an opaque stipple in the two colours.
     tagXRelayPixmapInfo fillInfo;
