@@ -37,25 +37,32 @@ struct RapGeometry {
     uint64_t imageSize;
 };
 
-// Where the block's lowest screen row starts in the bottom-up image, or
-// false when the block does not lie inside the destination on whole bytes.
-bool BlockStart(const tagTsAsce* pAsce, const RapGeometry& g, const TSRAPBlockCache& block, uint64_t* pOffset)
+// Whether the block lies inside the destination; traced when it does not.
+bool BlockInside(const tagTsAsce* pAsce, const TSMemoryBltOrder& o, const TSRAPBlockCache& block)
 {
     const int64_t left = block.x, top = block.y;
     const int64_t right = left + block.width, bottom = top + block.height;
-    const TSMemoryBltOrder& o = g.order;
     if (left < o.destLeft || right > int64_t(o.destLeft) + o.destWidth || top < o.destTop ||
         bottom > int64_t(o.destTop) + o.destHeight) {
         TShDebugTrace(pAsce, "The cache data is corrupted: %d, %d, %d, %d", int(left), int(top), int(right),
                       int(bottom));
         return false;
     }
-    const uint64_t bitOffset = uint64_t(left - o.destLeft) * g.bitmap.bitmapBitsPerPixel;
+    return true;
+}
+
+// Where the lowest screen row of a block inside the destination starts in
+// the bottom-up image, or false when it does not start on a whole byte.
+bool BlockStart(const tagTsAsce* pAsce, const RapGeometry& g, const TSRAPBlockCache& block, uint64_t* pOffset)
+{
+    const TSMemoryBltOrder& o = g.order;
+    const uint64_t bitOffset = uint64_t(int64_t(block.x) - o.destLeft) * g.bitmap.bitmapBitsPerPixel;
     if (bitOffset % 8) {
-        TShDebugTrace(pAsce, "The cache data is corrupted: %d, %d, %d, %d", int(left), int(top), int(right),
-                      int(bottom));
+        TShDebugTrace(pAsce, "The cache data is corrupted: %d, %d, %d, %d", int(block.x), int(block.y),
+                      int(block.x + block.width), int(block.y + block.height));
         return false;
     }
+    const int64_t bottom = int64_t(block.y) + block.height;
     const uint64_t firstRow = uint64_t(int64_t(g.bitmap.bitmapHeight) + o.destTop - bottom);
     *pOffset = firstRow * g.imageStride + bitOffset / 8;
     return true;
@@ -183,7 +190,7 @@ void TShRcvNewPatternBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDa
         pfn(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft, o.destTop, o.destWidth,
             o.destHeight, o.rop3, o.backgroundColor, o.foregroundColor, &o.brush, 0, 0, 0, nullptr, nullptr,
             pRegion ? pRegion->numOfRect : int16_t(-1),
-            pRegion && pRegion->numOfRect > 0 ? pRegion->rectList() : nullptr, o.extraAction);
+            pRegion ? pRegion->rectList() : nullptr, o.extraAction);
 }
 
 void TShRcvChangeColorBitsPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
@@ -254,15 +261,17 @@ void TShRcvMemoryBltOrderRAP(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
                                                        : "The cache data is corrupted: Data Overflow! 2 ");
             return;
         }
+        if (!BlockInside(pAsce, o, block))
+            continue;
+        if (block.bCached != kTSRAPBlockNew && block.bCached != kTSRAPBlockCached)
+            continue;
+        if (block.bCached == kTSRAPBlockCached && !g_GlobalCtrl.m_bBlockShow)
+            continue;
         if (block.bCached == kTSRAPBlockNew &&
             blockStride * block.height + sizeof(tagTSBitmapCacheStruct) > UINT32_MAX) {
             TShDebugTrace(pAsce, "The cache data is corrupted: Data Overflow! 3");
             return;
         }
-        if (block.bCached != kTSRAPBlockNew && block.bCached != kTSRAPBlockCached)
-            continue;
-        if (block.bCached == kTSRAPBlockCached && !g_GlobalCtrl.m_bBlockShow)
-            continue;
         // Rows of 15 bits per pixel do not end on the byte the blocks are
         // cut at: such blocks are neither pasted nor kept.
         if (bits == 15) {
@@ -282,7 +291,7 @@ void TShRcvMemoryBltOrderRAP(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
             o.destHeight, o.rop3, o.sourceX, o.sourceY, *TShGetColorCacheItem(pRemote, o.backgroundColorIndex),
             *TShGetColorCacheItem(pRemote, o.foregroundColorIndex), int16_t(pBitmap->bitmapWidth),
             int16_t(pBitmap->bitmapHeight), bits, pTable, 0, image.Data(), pRegion->numOfRect,
-            pRegion->numOfRect > 0 ? pRegion->rectList() : nullptr, TSColor{0, 0, 0});
+            pRegion->rectList(), TSColor{0, 0, 0});
 }
 
 }  // namespace appshare

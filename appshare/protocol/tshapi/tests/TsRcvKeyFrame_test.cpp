@@ -247,6 +247,12 @@ TEST_F(TsRcvKeyFrame, PatternFillsAndColourPointers)
                          "PatternBlt 1 2 3 4 240 bg 102030 brush 3 a0a1a2a3a4a5a6a7 000 null null rects -1 null 1",
                      }));
     EXPECT_TRUE(Traced("__TS_PATTERNBLT_ORDER_NEWPDU___MISSED REGION CACHED index pdu->regionIndex=77"));
+    // A region of no rectangles still gives its list.
+    Log().clear();
+    owner.Receive(Packet(kTSUpdateRegionOrder, Bytes().u32(kShare).u8(2).u16(0)));
+    owner.Receive(pattern(2));
+    EXPECT_EQ(Log(), std::vector<std::string>{
+                         "PatternBlt 1 2 3 4 240 bg 102030 brush 3 a0a1a2a3a4a5a6a7 000 null null rects 0 list 1"});
 
     // 2 x 2 at 8 bits: AND rows of 4 bytes, colour rows of 4 bytes.
     Log().clear();
@@ -437,25 +443,48 @@ TEST_F(TsRcvKeyFrame, RapRefusals)
     EXPECT_EQ(Log()[0].substr(Log()[0].find("null 0 ") + 7, 96 * 2), OXTestHex(picture.data(), picture.size()));
 
     // A block whose sizes pass 32 bits drops the blit, whatever its state;
-    // one that is good before it has been stored.
+    // one that is good before it has been stored. The record size is
+    // checked only for a new block inside the destination: one outside is
+    // skipped like any other block there.
     struct Overflow {
         const char* name;
         RapBlock block;
         const char* trace;
+        bool drawn;
     } const kOverflows[] = {
-        {"block size", {3, 0, 64, 32, 65535, 65535}, "The cache data is corrupted: Data Overflow! 2 "},
-        {"record size", {1, 51, 64, 32, 21846, 65532}, "The cache data is corrupted: Data Overflow! 3"},
+        {"block size", {3, 0, 64, 32, 65535, 65535}, "The cache data is corrupted: Data Overflow! 2 ", false},
+        {"record size outside", {1, 51, 64, 32, 21846, 65532}, "The cache data is corrupted: 64, 32, 21910, 65564",
+         true},
     };
     for (const Overflow& o : kOverflows) {
         SCOPED_TRACE(o.name);
         Log().clear();
         ClearTraces();
         owner.Receive(Rap(Picture(3), {{1, 50, 64, 32, 4, 2}, o.block}));
-        EXPECT_TRUE(Log().empty());
+        EXPECT_EQ(Log().size(), o.drawn ? 1u : 0u);
         EXPECT_EQ(Traces(), std::vector<std::string>{o.trace});
         EXPECT_NE(*static_cast<void**>(CacheGetItem(&owner.asce.g_remoteASCEInfo.unifiedCache, 50)), nullptr);
+        EXPECT_EQ(*static_cast<void**>(CacheGetItem(&owner.asce.g_remoteASCEInfo.unifiedCache, 51)), nullptr);
         CacheClear(&owner.asce.g_remoteASCEInfo.unifiedCache, 50);
     }
+    // A state-0 block and a hidden state-2 block outside the destination
+    // are traced too.
+    Log().clear();
+    ClearTraces();
+    g_GlobalCtrl.m_bBlockShow = 0;
+    owner.Receive(Rap(Picture(3), {{0, 0, 70, 32, 4, 2}, {2, 0, 64, 35, 4, 2}}));
+    g_GlobalCtrl.m_bBlockShow = 1;
+    EXPECT_EQ(Log().size(), 1u);
+    EXPECT_EQ(Traces(), (std::vector<std::string>{"The cache data is corrupted: 70, 32, 74, 34",
+                                                  "The cache data is corrupted: 64, 35, 68, 37"}));
+
+    // A region of no rectangles still gives its list.
+    owner.Receive(Packet(kTSUpdateRegionOrder, Bytes().u32(kShare).u8(1).u16(0)));
+    Log().clear();
+    owner.Receive(Rap(Picture(4), {}));
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_NE(Log()[0].find(" rects 0 list"), std::string::npos) << Log()[0];
+    owner.Receive(Packet(kTSUpdateRegionOrder, Bytes().u32(kShare).u8(1).u16(1).u16(64).u16(32).u16(72).u16(36)));
 
     // A new block for a slot past the cache is not kept (nor lost track of).
     Log().clear();
