@@ -193,6 +193,21 @@ TEST_F(TsKeyFrame, ListKeepsTheLatestPerKindAndPosition)
         EXPECT_EQ(pos != nullptr, room == group);
         EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), entries + (room == group));
     }
+
+    // Blocks drawn at one position stay while they show: the block test
+    // answers by the first of them, which a jump still draws.
+    TShPClearKeyframeAll(&host.asce);
+    const TSRect16 block{128, 64, 192, 128}, half{128, 64, 160, 128};
+    TShPSet2KeyFrameDrawing(&host.asce, 60, kTSKindGridBlock, 203, 20, 6, block, 0, nullptr, true, 0, 0);
+    TShPSet2KeyFrameDrawing(&host.asce, 61, kTSKindGridBlock, 203, 21, 7, half, 0, nullptr, true, 0, 0);
+    EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), 2);
+    EXPECT_EQ(TShPIsEXISTinKEYFRAME(&host.asce, 203, 20, 6), 1);
+    EXPECT_EQ(TShPIsEXISTinKEYFRAME(&host.asce, 203, 21, 7), 0);
+    // A block covering both leaves only itself at the position.
+    TShPSet2KeyFrameDrawing(&host.asce, 62, kTSKindGridBlock, 203, 22, 8, block, 0, nullptr, true, 0, 0);
+    EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), 1);
+    EXPECT_EQ(TShPIsEXISTinKEYFRAME(&host.asce, 203, 20, 6), 0);
+    EXPECT_EQ(TShPIsEXISTinKEYFRAME(&host.asce, 203, 22, 8), 1);
 }
 
 // A block coded by the host: its zip stream behind its length, little-endian.
