@@ -189,6 +189,10 @@ TEST(TsRcvDispatch, SplitterStopsAtTheFirstInvalidHead)
         EXPECT_EQ(Traces(), c.trace.empty() ? std::vector<std::string>() : std::vector<std::string>{c.trace});
     }
     EXPECT_TRUE(TShPacketsAreWhole(nullptr, 0));
+    // No block, whatever length it is said to have: nothing is read.
+    Owner o;
+    EXPECT_EQ(TShRcvConnectDataCallBackX(&o.asce, nullptr, 12, 0), 0);
+    EXPECT_TRUE(TShPacketsAreWhole(nullptr, 12));
 }
 
 }  // namespace

@@ -256,6 +256,28 @@ TEST_F(TsRcvEntryTest, EachEngineKeepsItsOwnQueue)
     EXPECT_TRUE(Shown(1) && Shown(2));
 }
 
+// A block queued with a negative length, or without its bytes, waits as an
+// empty block and shows nothing; the ageing of a missing queue is skipped.
+TEST_F(TsRcvEntryTest, BlocksWithoutBytesWaitEmpty)
+{
+    owner.Receive({}, GroupStart(100, 103));
+    const std::vector<uint8_t> mark = Mark(1);
+    const std::vector<uint8_t> opt101 = Opt(101, 3), opt102 = Opt(102, 3);
+    EXPECT_EQ(TShRcvConnectDataCallBack(&owner.asce, mark.data(), -1, opt101.data(), int32_t(opt101.size())), 0);
+    EXPECT_EQ(TShRcvConnectDataCallBack(&owner.asce, nullptr, 12, opt102.data(), int32_t(opt102.size())), 0);
+    ASSERT_EQ(Queued(), 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        const auto* e = static_cast<CTSharePendingPduList*>(owner.asce.g_rcvState.m_PendingPduList[i]);
+        EXPECT_EQ(e->m_dwLength, 0u);
+        EXPECT_EQ(e->m_pData, nullptr);
+    }
+    UpdateShowGroupCounter(nullptr, 0, 1, 1);
+    owner.Receive(Mark(3), Opt(103, 3));
+    EXPECT_FALSE(Shown(1));
+    EXPECT_TRUE(Shown(3));
+    EXPECT_EQ(Queued(), 0);
+}
+
 // The packet that answers a cache request restores slot and defining PDU in
 // an engine that never saw the item; one byte less room gives nothing.
 TEST_F(TsRcvEntryTest, CachePduDataRestoresTheItemElsewhere)
@@ -271,6 +293,9 @@ TEST_F(TsRcvEntryTest, CachePduDataRestoresTheItemElsewhere)
 
     std::vector<uint8_t> packet(12 + 64);
     EXPECT_EQ(TShareGetCachePduData(&owner.asce, 4242, 321, packet.data(), uint32_t(packet.size()) - 1), 0u);
+    const size_t assertions = LastAssertions(100000).size();
+    EXPECT_EQ(TShareGetCachePduData(&owner.asce, 4242, 321, nullptr, uint32_t(packet.size())), 0u);
+    EXPECT_EQ(LastAssertions(100000).size(), assertions);
     EXPECT_EQ(TShareGetCachePduData(&owner.asce, 4242, 322, packet.data(), uint32_t(packet.size())), 0u);
     const uint32_t n = TShareGetCachePduData(&owner.asce, 4242, 321, packet.data(), uint32_t(packet.size()));
     ASSERT_EQ(n, 5u + 21u + 12u);
@@ -282,6 +307,14 @@ TEST_F(TsRcvEntryTest, CachePduDataRestoresTheItemElsewhere)
     EXPECT_EQ(fresh.clearCacheCalls, 1);
     const std::vector<std::string> dump = DumpCaches(fresh.asce.g_remoteASCEInfo);
     EXPECT_EQ(dump.back(), "unifiedCache 321 02000200180c00000000000102030405060708090a0b pdu=4242");
+
+    // An item whose size with the packet's room passes 32 bits gives no
+    // packet (nothing is read from its bytes).
+    tagTSBitmapCacheStruct* pHuge = tagTSBitmapCacheStruct::Alloc(0);
+    pHuge->bitmapSize = 0xFFFFFFF0u;
+    ASSERT_EQ(CacheSetItem(&owner.asce.g_localASCEInfo.unifiedCache, &pHuge, 322), 1);
+    std::vector<uint8_t> room(12 + 64);
+    EXPECT_EQ(TShareGetCachePduData(&owner.asce, 4243, 322, room.data(), uint32_t(room.size())), 0u);
 }
 
 int32_t CollectPeek(uint8_t type, intptr_t v1, intptr_t v2, intptr_t v3, intptr_t v4, intptr_t v5, intptr_t v6,
@@ -314,6 +347,23 @@ TEST(TsPeekSpecialPdu, WalksJoinDesktopApplicationAndClearCache)
     EXPECT_EQ(seen[2][2], 1);
     EXPECT_EQ(*reinterpret_cast<const uint8_t*>(seen[2][3]), 'x');
     EXPECT_EQ(seen[3], (std::vector<intptr_t>{12, 7, 8, 0, 0, 0, 0}));
+
+    // Without a callback nothing is walked into.
+    EXPECT_EQ(TShPeekSpecialPDU(nullptr, 0, block.data(), int32_t(block.size())), 0);
+
+    // Bodies shorter than their fixed record, each at the end of its block.
+    struct Short {
+        uint8_t type;
+        size_t size;
+    } const kShort[] = {{kTSAscePdu, 7}, {kTSUpdateLocalInfoPdu, 7}, {kTSApplicationPdu, 7}, {kTSClearCachePdu, 4}};
+    for (const Short& c : kShort) {
+        SCOPED_TRACE(int(c.type));
+        seen.clear();
+        const std::vector<uint8_t> cut = Packet(c.type, Bytes().u32(7).fill(c.size - 4, 0));
+        EXPECT_EQ(TShPeekSpecialPDU(CollectPeek, reinterpret_cast<intptr_t>(&seen), cut.data(), int32_t(cut.size())),
+                  0);
+        EXPECT_TRUE(seen.empty());
+    }
 
     // A bad head ends the walk with 0 and reaches the owner's trace with no
     // engine given.

@@ -37,6 +37,7 @@ TEST(TsWire, BigEndianSwapStopsAtFourBytes)
     TSSwapByteOrder(two, 2);
     TSSwapByteOrder(four, 4);
     TSSwapByteOrder(eight, 8);
+    TSSwapByteOrder(nullptr, 4);
     uint8_t read[4] = {};
     const uint8_t src[4] = {9, 8, 7, 6};
     TSReadStream(src, read, 4);
@@ -63,6 +64,15 @@ TEST(TsWire, ArchiveStopsAtTheFirstFieldThatDoesNotFit)
     const std::vector<std::string> lines = LastAssertions(1);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("Assertion (0) failed at file appshare/protocol/tshapi/TsWire.cpp line ", 0), 0u);
+
+    // A size whose sum with the bytes already written passes 32 bits does
+    // not fit either (nothing is read from the source).
+    uint8_t small[4] = {};
+    TSMemArchive wrap(small, 4);
+    EXPECT_EQ(wrap.SerializeTo(&one, 1, 0), 1u);
+    EXPECT_EQ(wrap.SerializeTo(&one, 0xFFFFFFFFu, 0), 0u);
+    EXPECT_TRUE(wrap.IsFull());
+    EXPECT_EQ(wrap.dwBufferSize, 1u);
 }
 
 // Null memory on either side is refused as a value that does not fit:
