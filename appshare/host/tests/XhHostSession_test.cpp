@@ -190,6 +190,7 @@ TEST_F(Presenter, PacketWalksStopAtSizesTheBufferDoesNotHold)
         {"main: size below the head", false, 40, 0, 0},
         {"main: size past the end", false, 40, 1000, 0},
         {"extended: size below the head", true, 30, 0, 0},
+        {"extended: a sent count past the fill", true, 30, -1, 0x7FFFFFF0u},
     };
     // A walk that does not stop is cut after a few sends.
     arm.duringSend = [this] {
@@ -225,6 +226,22 @@ TEST_F(Presenter, PacketWalksStopAtSizesTheBufferDoesNotHold)
         TShareClearBuffer(&Asce(), 0);
         TShareClearBufferEx(&Asce(), 0);
     }
+    // An option packet too short for its option head ends the walk before
+    // the run it closes goes (in clear, so that the send would go).
+    s.SetAESFlag(0);
+    arm.sent.clear();
+    arm.sendResult = 0;
+    PutEx(30, {0xA1});
+    PutEx(199, {9, 9, 9, 9, 0x1F});
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    TShareGetBufferDataEx(&Asce(), &data, &size);
+    ASSERT_EQ(size, 16u);
+    const uint32_t shortOption = 8;
+    std::memcpy(data + 6 + 1, &shortOption, 4);
+    s.FlushTSharePduBufferEx();
+    EXPECT_TRUE(arm.sent.empty());
+    TShareClearBufferEx(&Asce(), 0);
     arm.duringSend = nullptr;
     arm.sendResult = 0;
 }

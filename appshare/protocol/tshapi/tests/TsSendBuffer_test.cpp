@@ -70,6 +70,33 @@ TEST(TsSendBuffer, BeginNeedsSixFreeBytes)
     EXPECT_EQ(LastAssertedTexts(expected.size()), expected);
 }
 
+// A buffer without memory, whatever capacity it was given, takes no packet
+// and shows no free end; the getters skip outputs they are not given.
+TEST(TsSendBuffer, BufferWithoutMemoryTakesNothing)
+{
+    std::vector<std::string> expected;
+    for (const BufferOps& b : kBuffers) {
+        SCOPED_TRACE(b.name);
+        Sized o(64);
+        if (b.extended)
+            o.asce.g_commBufferEx = nullptr;
+        else if (b.begin == TShBeginSendData)
+            TShareSetCommBuffer(&o.asce, nullptr, 64);
+        else
+            (b.begin == TShBeginSendDataP0 ? TShareSetCommBufferP0 : TShareSetCommBufferP1)(&o.asce, nullptr, 64);
+        EXPECT_EQ(b.begin(&o.asce, 9), 1);
+        if (!b.extended)
+            expected.push_back("0");
+        EXPECT_EQ(b.freeTail(&o.asce), nullptr);
+        EXPECT_EQ(b.freeSize(&o.asce), 0u);
+        EXPECT_EQ(b.data(&o.asce, nullptr, nullptr), 0);
+    }
+    EXPECT_EQ(LastAssertedTexts(expected.size()), expected);
+    Sized o(64);
+    EXPECT_EQ(TShareGetCommBufferEx(&o.asce, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(TShareGetCommBuffer(&o.asce, nullptr, nullptr), 0);
+}
+
 TEST(TsSendBuffer, NestedBeginKeepsTheFirstPacket)
 {
     std::vector<std::string> expected;
