@@ -730,6 +730,17 @@ TEST_F(TsEngines, MemoryBltDecodesCodedBitmaps)
     seen = blit(2, 2, 24, 2, gz);
     EXPECT_EQ(seen.bytes, rows);
     EXPECT_EQ(blit(2, 3, 24, 2, gz).w, -1);
+    // Past 8192 x 8192 x 32 bits nothing is decoded, however well the
+    // stream would inflate: 256 MiB of rows, the first 2 MiB noise.
+    const std::string huge = TempFile("blit.huge.gz", {});
+    ASSERT_EQ(OXTestRun("/usr/bin/python3 -c \"import gzip, random; r = random.Random(1); "
+                        "f = gzip.GzipFile('', 'wb', 1, open('" + huge + "', 'wb'), 0); "
+                        "[f.write(r.randbytes(8193 * 4) if i < 64 else bytes(8193 * 4)) for i in range(8192)]; "
+                        "f.close()\" 2>&1",
+                        &out),
+              0)
+        << out;
+    EXPECT_EQ(blit(8193, 8192, 32, 2, OXTestReadFile(huge)).w, -1);
 
     // DLC: stripes through the codec's lossless mode, decoded as 24-bit rows.
     ASSERT_EQ(InitDLCEngine(), 1);
