@@ -464,6 +464,46 @@ TEST_F(TsKeyFrame, PatternFillsOfTheKeyFrameStream)
     EXPECT_EQ(ViewerLog(), (std::vector<std::string>{fill, fill, zeroFill}));
 }
 
+// A fill whose region, order or record does not go writes nothing after
+// it: no order naming a region the viewer never got, no record behind a
+// refused order, no list entry for a record that did not go.
+TEST_F(TsKeyFrame, FillsStopAtAPartThatDidNotGo)
+{
+    std::vector<TSRect16> rects;
+    for (int16_t i = 0; i < 100; ++i)
+        rects.push_back(TSRect16{i, 0, int16_t(i + 1), 10});
+    const uint32_t order = kTSPacketHeadSize + TSNewPatternBltOrder::GetPDUSize();
+    const uint32_t record = kTSPacketHeadSize + TSNewSpecialOptionOrder::GetPDUSize() + 2;
+    uint32_t region = 0;
+    {
+        Host measure;
+        TSAPI_NewUpdateRegion(&measure.asce, 1, rects.data(), kTSKindFillRegion);
+        region = measure.asce.g_commDataSizeEx;
+        g_GlobalCtrl.Initialize();
+    }
+    struct Case {
+        const char* name;
+        int16_t numOfRect;
+        uint32_t room;
+        uint32_t written;
+        int32_t entries;
+    } const kCases[] = {
+        {"a region that does not fit", 100, order + record, 0, 0},
+        {"an order that does not fit", 1, region + order - 1, region, 1},
+        {"a record that does not fit", 1, region + order + record - 1, region + order, 1},
+        {"all of it", 1, region + order + record, region + order + record, 2},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_GlobalCtrl.Initialize();
+        Host host(7, 1000000, 24576, 24576, c.room);
+        TSAPI_NewPatternBlt(&host.asce, 0, 0, 0, 0, 10, 10, 0xF0, TSColor{1, 2, 3}, TSColor{4, 5, 6}, nullptr, 0, 0,
+                            0, nullptr, nullptr, c.numOfRect, rects.data(), 0);
+        EXPECT_EQ(host.asce.g_commDataSizeEx, c.written);
+        EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), c.entries);
+    }
+}
+
 // Rows of a w x h block of one colour with a mark of another in its top
 // left corner, seed choosing both.
 std::vector<uint8_t> MarkedRows(uint16_t w, uint16_t h, int seed)
