@@ -520,6 +520,68 @@ std::vector<uint8_t> MarkedRows(uint16_t w, uint16_t h, int seed)
     return rows;
 }
 
+// A block of negative size, or whose colour table, bitmap, order or record
+// does not go, writes nothing after it: no order naming a slot the viewer
+// never got, no record behind a refused order, no list entry for a record
+// that did not go.
+TEST_F(TsKeyFrame, BlocksStopAtAPartThatDidNotGo)
+{
+    const TSRect16 screen{0, 0, 64, 64};
+    std::vector<TSColorRGB> table(256, TSColorRGB{1, 2, 3});
+    const std::vector<uint8_t> rows24 = ZipBlock(MarkedRows(8, 8, 1));
+    const std::vector<uint8_t> rows8 = ZipBlock(std::vector<uint8_t>(64, 5));
+    std::vector<TSRect16> strips;
+    for (int16_t i = 0; i < 100; ++i)
+        strips.push_back(TSRect16{i, 0, int16_t(i + 1), 8});
+    // With grid width 0 the block opens its update with its clip region.
+    const auto blit = [&](Host& host, int16_t width, uint8_t bpp, int32_t gridCX = 64, int16_t numOfRect = 1) {
+        TSAPI_NewMemoryBlt(&host.asce, 0, 8, 0, 0, width, 8, 0xCC, 0, 0, gridCX, 101, 8, 8, bpp, table.data(),
+                           nullptr, bpp == 8 ? rows8.data() : rows24.data(), numOfRect,
+                           numOfRect == 1 ? &screen : strips.data(), 1, 0, 0, 0);
+    };
+    struct Case {
+        const char* name;
+        int16_t width;
+        uint8_t bpp;
+        uint32_t room;
+        int32_t gridCX;
+        int16_t numOfRect;
+    } const kCases[] = {
+        {"a negative width", -1, 24, 1000000, 64, 1},
+        {"a colour table that does not fit", 8, 8, 600, 64, 1},
+        {"a region that does not fit", 8, 24, 600, 0, 100},
+        {"a bitmap that does not fit", 8, 24, 100, 64, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_GlobalCtrl.Initialize();
+        Host host(7, 1000000, 24576, 24576, c.room);
+        blit(host, c.width, c.bpp, c.gridCX, c.numOfRect);
+        EXPECT_EQ(host.asce.g_commDataSizeEx, 0u);
+        EXPECT_TRUE(host.sent.empty());
+        EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), 0);
+    }
+    // The same block again, its bitmap cached: the order or its record
+    // does not fit.
+    const uint32_t order = kTSPacketHeadSize + TSNewMemoryBltOrder::GetPDUSize();
+    const uint32_t record = kTSPacketHeadSize + TSNewSpecialOptionOrder::GetPDUSize() + 10;
+    for (const uint32_t room : {order - 1, order + record - 1, order + record}) {
+        SCOPED_TRACE(room);
+        g_GlobalCtrl.Initialize();
+        Host host;
+        blit(host, 8, 24);
+        HandleFlushTShareBuffer(&host.asce);
+        const uint32_t listed = TShPLatestKeyFramePduId(kTSKindGridBlock);
+        const uint32_t filled = host.asce.g_commBufferSizeEx - room;
+        host.asce.g_commDataSizeEx = filled;
+        blit(host, 8, 24);
+        EXPECT_EQ(host.asce.g_commDataSizeEx - filled, room == order - 1 ? 0 : room == order + record ? room : order);
+        // Listed only when its record went (covering the first one whole).
+        EXPECT_EQ(TShPLatestKeyFramePduId(kTSKindGridBlock) != listed, room == order + record);
+        host.asce.g_commDataSizeEx = 0;
+    }
+}
+
 // A key frame redraws every area as it stands, whatever came after the key
 // frame before it: fills of other areas, blocks covered by fills and fills
 // covered by blocks, fills under a clip region that changed since, odd-size
