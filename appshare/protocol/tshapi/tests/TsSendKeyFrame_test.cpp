@@ -141,12 +141,45 @@ TEST_F(TsKeyFrame, CheckWithoutRoomStillMovesTheClock)
     TShareKeyFrameTimer(&host.asce, 1);
     TShPSetMemoryFunctions(nullptr, nullptr);
     EXPECT_TRUE(host.sent.empty());
+    // A key-frame order the buffer refuses (a packet is open there): no
+    // record without it, and the list stays marked changed.
+    ASSERT_EQ(TShBeginSendDataEx(&host.asce, kTSUpdateScreenRectOrder), 0);
+    const int flushes = host.flushes;
+    TShareKeyFrameTimer(&host.asce, 1);
+    EXPECT_EQ(host.asce.g_commDataSizeEx, kTSPacketHeadSize);
+    EXPECT_EQ(host.flushes, flushes);
+    EXPECT_EQ(g_bKeyFrameUpdated, 1);
+    TShEndSendDataEx(&host.asce);
+    TShareClearBufferEx(&host.asce, 0);
     g_now += 999;
     TShareKeyFrameTimer(&host.asce, 0);
     EXPECT_TRUE(host.sent.empty());
     g_now += 1;
     TShareKeyFrameTimer(&host.asce, 0);
     EXPECT_EQ(KeyFrames(host), (std::vector<std::vector<uint32_t>>{{900003, 9, 7}}));
+}
+
+// A list of more entries than 16 bits of ids count: the key frame lists
+// every id while they fit a 16-bit count, and none past it.
+TEST_F(TsKeyFrame, CheckOfALongList)
+{
+    Host host;
+    const TSRect16 area{0, 0, 1, 1};
+    uint32_t id = 1000000;
+    const auto enter = [&](int n) {
+        for (int i = 0; i < n; ++i, id += 2)
+            TShPSet2KeyFrameDrawing(&host.asce, id, kTSKindGridBlock, 101, id + 1, 1, area, 0, nullptr, false, 0, 0);
+    };
+    enter(16400);
+    TShareKeyFrameTimer(&host.asce, 1);
+    ASSERT_EQ(KeyFrames(host).size(), 1u);
+    EXPECT_EQ(KeyFrames(host)[0].size(), 32800u);
+    EXPECT_EQ(KeyFrames(host)[0].front(), id - 1);
+    host.sent.clear();
+    enter(16400);
+    TShareKeyFrameTimer(&host.asce, 1);
+    EXPECT_TRUE(host.sent.empty());
+    EXPECT_EQ(g_bKeyFrameUpdated, 1);
 }
 
 TEST_F(TsKeyFrame, ListKeepsTheLatestPerKindAndPosition)
