@@ -947,6 +947,42 @@ TEST_F(TsKeyFrame, RapBlockScanLeavesTheBitmapWhole)
         EXPECT_EQ(bitmap == before, c.listed == 0);
         EXPECT_EQ(std::count(Traces().begin(), Traces().end(), " TShAllocMem(sizeof(TSBitmapCacheStruct)) FAILED!"),
                   c.failSecond ? 1 : 0);
+        // The sender keeps a new block's digest only: its record says it
+        // holds no bytes.
+        const tagCache& unified = host.asce.g_localASCEInfo.unifiedCache;
+        for (int32_t i = 0; i < unified.numOfItems; ++i) {
+            if (const auto* rec = TShSlotRecord<const tagTSBitmapCacheStruct>(CacheGetItem(&unified, i))) {
+                EXPECT_EQ(rec->bitmapSize, 0u) << i;
+            }
+        }
+    }
+
+    // No memory for the second of two new blocks: the first leaves the
+    // unified cache again with the list. A cache that cannot take a record
+    // lists no new block.
+    for (const bool noRoom : {false, true}) {
+        SCOPED_TRACE(noRoom ? "a cache without slots" : "no memory for the second block");
+        g_GlobalCtrl.Initialize();
+        Host host;
+        std::vector<uint8_t> bitmap(TSRowBytes(128, 24) * 64);
+        for (size_t i = 0; i < bitmap.size(); ++i)
+            bitmap[i] = uint8_t(i * 7 + i / 97);
+        tagCache& unified = host.asce.g_localASCEInfo.unifiedCache;
+        const int32_t slots = unified.numOfItems;
+        static int s_nRecords;
+        s_nRecords = 0;
+        if (noRoom)
+            unified.numOfItems = 1;
+        else
+            TShPSetMemoryFunctions(
+                [](uint32_t size) { return size > 64 || ++s_nRecords < 2 ? std::malloc(size) : nullptr; },
+                [](void* p, uint32_t size) { return std::realloc(p, size); });
+        TS_RAPBlockCache(&host.asce, 0, 0, 128, 64, bitmap.data(), 24, 0);
+        TShPSetMemoryFunctions(nullptr, nullptr);
+        unified.numOfItems = slots;
+        EXPECT_EQ(g_GlobalCtrl.m_RAPBlockCacheList.GetCount(), 0);
+        for (int32_t i = 0; i < unified.numOfItems; ++i)
+            EXPECT_EQ(TShSlotRecord<void>(CacheGetItem(&unified, i)), nullptr) << i;
     }
 }
 
@@ -1018,6 +1054,23 @@ TEST_F(TsKeyFrame, RapBitmapUpdateAnswersAndOutValues)
                           "(-1)"}));
         }
     }
+    // Without a bitmap nothing is read, written or sent; out values not
+    // given are skipped.
+    g_GlobalCtrl.Initialize();
+    Host host;
+    uint8_t index = 0xAA, cacheId = 0xAA;
+    uint32_t total = 0xAAAAAAAA;
+    EXPECT_EQ(TSAPI_UpdateBitmapRAP(&host.asce, 5, 0, 0, 64, 64, 32, nullptr, nullptr, &index, &cacheId, 1, &total, 0),
+              0u);
+    EXPECT_EQ(index, 0xAA);
+    EXPECT_EQ(cacheId, 0xAA);
+    EXPECT_EQ(total, 0xAAAAAAAAu);
+    EXPECT_EQ(host.asce.g_commDataSize, 0u);
+    std::vector<uint8_t> bitmap(TSRowBytes(64, 32) * 64, 0x40);
+    EXPECT_EQ(TSAPI_UpdateBitmapRAP(&host.asce, 5, 0, 0, 64, 64, 32, bitmap.data(), nullptr, nullptr, nullptr, 1,
+                                    nullptr, 0),
+              0u);
+    EXPECT_NE(host.asce.g_commDataSize, 0u);
 }
 
 TEST_F(TsKeyFrame, RectSnapToGrid)
