@@ -776,6 +776,70 @@ TEST_F(TsKeyFrame, RapBlitListsBlocksAndRepeatsThemFromTheCache)
 
 // Small blits: no whole block, nothing listed; 32 pixels or fewer go raw;
 // lossless quality flushes right after the bitmap.
+// A RAP blit whose colour table, region or order does not go sends no
+// order naming what the viewer never got, and its new blocks leave the
+// unified cache again.
+TEST_F(TsKeyFrame, RapBlitsStopAtAPartThatDidNotGo)
+{
+    std::vector<TSRect16> strips;
+    for (int16_t i = 0; i < 100; ++i)
+        strips.push_back(TSRect16{int16_t(10 + i), 10, int16_t(11 + i), 150});
+    const std::vector<uint8_t> bitmap = FewColours(200, 140);
+    std::vector<TSColorRGB> table(256, TSColorRGB{1, 2, 3});
+    const std::vector<uint8_t> small(TSRowBytes(8, 8) * 4, 7);
+    const auto types = [](Host& host) {
+        host.Flush();
+        std::vector<int> t;
+        for (const SentBlock& b : host.sent)
+            for (const auto& p : Packets(b.data))
+                t.push_back(p.first);
+        return t;
+    };
+    uint32_t total = 0, rap = 0;
+    {
+        g_GlobalCtrl.Initialize();
+        Host measure;
+        std::vector<uint8_t> rows = bitmap;
+        TSAPI_MemoryBltRAP(&measure.asce, 0, 0, 10, 10, 200, 140, 0xCC, 0, 0, TSColor{}, TSColor{}, 200, 140, 24,
+                           nullptr, rows.data(), 1, strips.data(), 1);
+        for (const SentBlock& b : measure.sent)
+            for (const auto& p : Packets(b.data)) {
+                total += uint32_t(kTSPacketHeadSize + p.second.size());
+                if (p.first == kTSMemoryBltOrderRAP)
+                    rap = uint32_t(kTSPacketHeadSize + p.second.size());
+            }
+        ASSERT_NE(rap, 0u);
+    }
+    struct Case {
+        const char* name;
+        uint8_t bpp;
+        int16_t numOfRect;
+        uint32_t mainSize;
+    } const kCases[] = {
+        {"a colour table that does not fit", 8, 1, 300},
+        {"a region that does not fit", 24, 100, total - rap + 200},
+        {"an order that does not fit", 24, 1, total - 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_GlobalCtrl.Initialize();
+        Host host(7, c.mainSize);
+        std::vector<uint8_t> rows = c.bpp == 8 ? small : bitmap;
+        const int16_t w = c.bpp == 8 ? 8 : 200, h = c.bpp == 8 ? 4 : 140;
+        TSAPI_MemoryBltRAP(&host.asce, 0, 0, 10, 10, w, h, 0xCC, 0, 0, TSColor{}, TSColor{}, w, h, c.bpp, table.data(),
+                           rows.data(), c.numOfRect, strips.data(), 1);
+        const std::vector<int> sent = types(host);
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), int(kTSMemoryBltOrderRAP)), 0);
+        if (c.bpp == 8) {
+            EXPECT_TRUE(sent.empty());
+        }
+        EXPECT_EQ(g_GlobalCtrl.m_RAPBlockCacheList.GetCount(), 0);
+        const tagCache& unified = host.asce.g_localASCEInfo.unifiedCache;
+        for (int32_t i = 0; i < unified.numOfItems; ++i)
+            EXPECT_EQ(TShSlotRecord<void>(CacheGetItem(&unified, i)), nullptr) << i;
+    }
+}
+
 TEST_F(TsKeyFrame, RapBlitsWithoutBlocks)
 {
     struct Case {
