@@ -213,6 +213,10 @@ TEST_F(TsRcvKeyFrame, ReplayedBlitChecksTheSlotsPdu)
     owner.Receive(Packet(kTSNewMemoryBltOrder, Bytes().u32(kShare).fill(27, 0)));
     EXPECT_TRUE(Traced("Invalid Pdu TS_MEMORYBLT_NEWPDU"));
 
+    // A bitmap for a slot past what the cache can hold is not kept.
+    owner.Receive(NewCacheBitmap(6000, 104));
+    EXPECT_EQ(CacheGetItemPduId(&owner.asce.g_remoteASCEInfo.unifiedCache, 6000), 0u);
+
     // A region of no rectangles still gives its list.
     Log().clear();
     owner.Receive(Packet(kTSUpdateRegionOrder, Bytes().u32(kShare).u8(1).u16(0)));
@@ -485,6 +489,25 @@ TEST_F(TsRcvKeyFrame, RapRefusals)
     ASSERT_EQ(Log().size(), 1u);
     EXPECT_NE(Log()[0].find(" rects 0 list"), std::string::npos) << Log()[0];
     owner.Receive(Packet(kTSUpdateRegionOrder, Bytes().u32(kShare).u8(1).u16(1).u16(64).u16(32).u16(72).u16(36)));
+
+    // A destination of negative width is no match for a bitmap 65535 wide.
+    Log().clear();
+    ClearTraces();
+    owner.Receive(Join(
+        {Packet(kTSCacheBitmapOrder, Bytes().u32(kShare).u8(2).u16(65535).u16(1).u8(8).u32(65536).u8(0).u8(0)
+                                         .fill(65536, 3)),
+         Packet(kTSMemoryBltOrderRAP, Bytes().u32(kShare).u16(0).u16(0).u8(0).u8(2).u16(64).u16(32).u16(0xFFFF)
+                                          .u16(1)
+                                          .u8(0xCC)
+                                          .u8(0)
+                                          .u8(0)
+                                          .u16(0)
+                                          .u16(0)
+                                          .u8(0)
+                                          .u8(1)
+                                          .u16(0)
+                                          .u32(0))}));
+    EXPECT_TRUE(Log().empty());
 
     // A new block for a slot past the cache is not kept (nor lost track of).
     Log().clear();
