@@ -202,6 +202,9 @@ TEST_F(TsKeyFrame, ListKeepsTheLatestPerKindAndPosition)
     EXPECT_EQ(TShPSnap2ScreenGridPos(0, 130, 70, 64, 0), 0);
     // A region over block 203 keeps it without its dependency; fills go.
     const TSRect16 over{130, 70, 140, 80};
+    EXPECT_EQ(TSRectInRegion(1, &over, &r), 1);
+    EXPECT_EQ(TSRectInRegion(1, nullptr, &r), 0);
+    EXPECT_EQ(TSRectInRegion(1, &over, nullptr), 0);
     TShReorganizeKeyFrameList(&host.asce, 1, &over, 64, 64);
     EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), 3);
     EXPECT_EQ(TShPIsEXISTinKEYFRAME(&host.asce, 203, 11, 5), 0);
