@@ -14,6 +14,7 @@
 #include "appshare/protocol/tshapi/TsSendCache.h"
 #include "appshare/protocol/tshapi/TsSendKeyFrame.h"
 #include "appshare/protocol/tshapi/tests/TsHostSupport.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,20 @@ TEST_F(TsKeyFrame, ListKeepsTheLatestPerKindAndPosition)
         EXPECT_EQ(pos != nullptr, room == group);
         EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), entries + (room == group));
     }
+
+    // No memory for an entry: none is entered and the list is not marked
+    // changed (those it replaces are gone already).
+    g_bKeyFrameUpdated = 0;
+    const int32_t before = g_GlobalCtrl.m_KeyFramePduList.GetCount();
+    CmFailOneAllocationAfter(0);
+    EXPECT_EQ(TShPSet2KeyFrame(&host.asce, 70, kTSKindGroup, 0, 0, 0), nullptr);
+    CmFailOneAllocationAfter(1);
+    EXPECT_EQ(TShPSet2KeyFrameDrawing(&host.asce, 71, kTSKindGridBlock, 305, 1, 1, TSRect16{0, 0, 8, 8}, 0, nullptr,
+                                      true, 0, 0),
+              nullptr);
+    CmFailAllocationsAfter(-1);
+    EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), before);
+    EXPECT_EQ(g_bKeyFrameUpdated, 0);
 
     // Blocks drawn at one position stay while they show: the block test
     // answers by the first of them, which a jump still draws.
@@ -1021,6 +1036,49 @@ TEST_F(TsKeyFrame, RapBlockScanLeavesTheBitmapWhole)
             if (const auto* rec = TShSlotRecord<const tagTSBitmapCacheStruct>(CacheGetItem(&unified, i))) {
                 EXPECT_EQ(rec->bitmapSize, 0u) << i;
             }
+        }
+    }
+
+    // No memory to list a block: a new one leaves the unified cache again,
+    // a held one is not blanked.
+    {
+        g_GlobalCtrl.Initialize();
+        Host host;
+        std::vector<uint8_t> bitmap(TSRowBytes(128, 24) * 64);
+        for (size_t i = 0; i < bitmap.size(); ++i)
+            bitmap[i] = uint8_t(i * 7 + i / 97);
+        const std::vector<uint8_t> before = bitmap;
+        const tagCache& unified = host.asce.g_localASCEInfo.unifiedCache;
+        const auto records = [&] {
+            int n = 0;
+            for (int32_t i = 0; i < unified.numOfItems; ++i)
+                n += TShSlotRecord<void>(CacheGetItem(&unified, i)) != nullptr;
+            return n;
+        };
+        // New blocks: the first one's entry is the scan's first allocation.
+        CmFailOneAllocationAfter(0);
+        TS_RAPBlockCache(&host.asce, 0, 0, 128, 64, bitmap.data(), 24, 0);
+        CmFailAllocationsAfter(-1);
+        EXPECT_EQ(g_GlobalCtrl.m_RAPBlockCacheList.GetCount(), 1);
+        EXPECT_EQ(records(), 1);
+        // Both held now; the first one's entry follows its place among the
+        // held blocks.
+        g_GlobalCtrl.ResetRAPBlockCacheList();
+        TS_RAPBlockCache(&host.asce, 0, 0, 128, 64, bitmap.data(), 24, 0);
+        g_GlobalCtrl.ResetRAPBlockCacheList();
+        bitmap = before;
+        CmFailOneAllocationAfter(1);
+        TS_RAPBlockCache(&host.asce, 0, 0, 128, 64, bitmap.data(), 24, 0);
+        CmFailAllocationsAfter(-1);
+        ASSERT_EQ(g_GlobalCtrl.m_RAPBlockCacheList.GetCount(), 1);
+        const size_t row = TSRowBytes(128, 24);
+        for (size_t r = 0; r < 64; ++r) {
+            EXPECT_TRUE(std::equal(bitmap.begin() + r * row, bitmap.begin() + r * row + 64 * 3,
+                                   before.begin() + r * row))
+                << r;
+            EXPECT_FALSE(std::equal(bitmap.begin() + r * row + 64 * 3, bitmap.begin() + (r + 1) * row,
+                                    before.begin() + r * row + 64 * 3))
+                << r;
         }
     }
 
