@@ -185,6 +185,12 @@ TEST_F(TsRcvKeyFrame, ReplayedBlitChecksTheSlotsPdu)
     owner.Receive(NewMemoryBlt(5, 101, 3));
     ASSERT_EQ(Log().size(), 1u);
     EXPECT_NE(Log()[0].find("table 010203040506 2 "), std::string::npos) << Log()[0];
+    // Pixels index the table up to 255 whatever its count: the entries
+    // past the two sent are there, black.
+    const tagTSColorTableCacheStruct* pEntry = TShGetColorTableCacheItem(TShGetRemoteASCEInfo(&owner.asce, kShare), 3);
+    ASSERT_NE(pEntry, nullptr);
+    EXPECT_EQ(pEntry->numOfColors, 2);
+    EXPECT_EQ(OXTestHex(pEntry->colorTable() + 1, 3 * 255), "040506" + std::string(254 * 6, '0'));
 
     // A raw bitmap of another size than its rows, or a missing slot.
     Log().clear();
