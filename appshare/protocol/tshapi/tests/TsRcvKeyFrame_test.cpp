@@ -6,6 +6,7 @@
 #include "appshare/protocol/tshapi/TsKeyFramePdu.h"
 #include "appshare/protocol/tshapi/TsPduTypes.h"
 #include "appshare/protocol/tshapi/TsRcvDispatch.h"
+#include "appshare/protocol/tshapi/TsRcvEntry.h"
 #include "appshare/protocol/tshapi/tests/TsTestSupport.h"
 #include "appshare/protocol/util/AsCache.h"
 #include "appshare/protocol/util/AsCacheSet.h"
@@ -228,6 +229,21 @@ TEST_F(TsRcvKeyFrame, ReplayedBlitChecksTheSlotsPdu)
     owner.Receive(Packet(kTSUpdateRegionOrder, Bytes().u32(kShare).u8(1).u16(0)));
     owner.Receive(NewMemoryBlt(5, 101));
     EXPECT_EQ(Log(), std::vector<std::string>{kBlit.substr(0, kBlit.size() - 6) + "0 list"});
+}
+
+// Whether a blit came with an option header is each engine's own: a block
+// one engine took with one leaves another engine's blits unchecked.
+TEST_F(TsRcvKeyFrame, EachEngineKnowsWhetherItsBlockHadAnOptionHeader)
+{
+    Owner checked, plain;
+    Start(checked);
+    Start(plain);
+    plain.Receive(NewCacheBitmap(5, 101));
+    checked.Receive(NewCacheBitmap(5, 101), Opt(101, 1));
+    Log().clear();
+    const std::vector<uint8_t> blit = NewMemoryBlt(5, 999);
+    TShRcvConnectDataCallBackX(&plain.asce, blit.data(), int32_t(blit.size()), 0);
+    EXPECT_EQ(Log(), std::vector<std::string>{kBlit});
 }
 
 TEST_F(TsRcvKeyFrame, PatternFillsAndColourPointers)
