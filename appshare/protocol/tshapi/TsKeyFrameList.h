@@ -38,7 +38,8 @@ public:
           m_wPduType(pdutype),
           m_wScreenPos(screenpos),
           m_dwDependcachepduId(dependcachepduid),
-          m_wDependcacheIndex(dependcacheindex)
+          m_wDependcacheIndex(dependcacheindex),
+          m_rcBlock{}
     {
     }
     ~CTShareKeyFramePduList() { Reset(); }
@@ -77,6 +78,8 @@ private:
     uint16_t m_wScreenPos;
     uint32_t m_dwDependcachepduId;
     uint16_t m_wDependcacheIndex;
+    // The block's rectangle: zero, kept for the record's layout only.
+    TSRect16 m_rcBlock;
     std::vector<TSRect16> m_aVisible;
     uint32_t m_adwDepends[kDependCount] = {0, 0};
 };

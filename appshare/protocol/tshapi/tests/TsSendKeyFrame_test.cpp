@@ -231,6 +231,15 @@ TEST_F(TsKeyFrame, ListKeepsTheLatestPerKindAndPosition)
         EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), entries + (room == group));
     }
 
+    // Without a place to tell, the group still opens.
+    {
+        Host open;
+        const int32_t entries = g_GlobalCtrl.m_KeyFramePduList.GetCount();
+        TSAPI_NewUpdateScreenRect(&open.asce, 60, 60, nullptr);
+        EXPECT_EQ(open.asce.g_commDataSizeEx, group);
+        EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), entries + 1);
+    }
+
     // No memory for an entry: none is entered and the list is not marked
     // changed (those it replaces are gone already).
     g_bKeyFrameUpdated = 0;
