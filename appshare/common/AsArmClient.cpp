@@ -117,7 +117,7 @@ bool CXAsUser::SerializeFrom(const uint8_t* p, uint32_t n)
     return true;
 }
 
-CASArmClient::CASArmClient(CXAsSession* pSession, const TShareHooks* pOwner) : m_pSession(pSession), m_pOwner(pOwner)
+CASArmClient::CASArmClient(CXAsSession* pSession) : m_pSession(pSession)
 {
     OX_ASSERT(kUnit, pSession);
 }
@@ -252,7 +252,7 @@ bool CASArmClient::HandleASPduData(const uint8_t* lpData, uint32_t dwSize, const
             m_pGZipBuf.reset(new (std::nothrow) uint8_t[kAsGZipBufferSize]);
         uint32_t dwOut = kAsGZipBufferSize;
         if (!m_pGZipBuf ||
-            TShOwner(m_pOwner).GZipDecompress(const_cast<uint8_t*>(pBody), m_pGZipBuf.get(), dwBody, &dwOut) != 0) {
+            TsGZipDecompress(const_cast<uint8_t*>(pBody), m_pGZipBuf.get(), dwBody, &dwOut) != 0) {
             XTorvaSessionTrace(
                 "Arm.HandleAsData - Decompress data failed, compress data size=%d, uncompress data size=%d",
                 int(dwBody), int(dwFlag));
@@ -504,7 +504,7 @@ uint32_t CASArmClient::BuildPackage(uint16_t wType, const uint8_t* lpData, uint3
     BeWrite16(buf + 2, wType);
     if (dwSize > kAsSendPlainLimit) {
         uint32_t dwOut = kPackageRoom;
-        if (TShOwner(m_pOwner).GZipCompress(const_cast<uint8_t*>(lpData), buf + kPackageHead, dwSize, &dwOut) == 0 &&
+        if (TsGZipCompress(const_cast<uint8_t*>(lpData), buf + kPackageHead, dwSize, &dwOut) == 0 &&
             dwOut <= kPackageRoom) {
             LeWrite32(buf + 4, dwSize);
             return kPackageHead + dwOut;

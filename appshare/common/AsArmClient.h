@@ -83,10 +83,10 @@ constexpr uint32_t kAsFlowControlSize = 900000;
 
 class CASArmClient : public IArmApeSink {
 public:
-    // pOwner: the table whose gzip functions code the packages (TsHooks.h;
-    // null or without them, large packages go uncompressed and compressed
-    // ones are refused). It must outlive the client.
-    CASArmClient(CXAsSession* pSession, const TShareHooks* pOwner);
+    // Packages are coded by the process's gzip functions (TsGZipCompress and
+    // TsGZipDecompress, tshapi/TsHooks.h); without them large packages go
+    // uncompressed and compressed ones are refused.
+    explicit CASArmClient(CXAsSession* pSession);
     CASArmClient(const CASArmClient&) = delete;
     CASArmClient& operator=(const CASArmClient&) = delete;
 
@@ -175,7 +175,6 @@ private:
     std::vector<std::unique_ptr<CXAsUser>> m_ChannelUserList;
     int m_nReentryLock = 0;
     std::unique_ptr<uint8_t[]> m_pGZipBuf;
-    const TShareHooks* m_pOwner;
     uint32_t m_dwReceivedBytes = 0;
     uint32_t m_dwSentBytes = 0;
 };

@@ -116,7 +116,7 @@ CXHostSession::CXHostSession(void* wiParent, int nType, int meetingType, const X
     m_pDisplay = dpy ? dpy : CXAsSession::GetXDisplay();
     m_bAutoRCtrl = (IsOnCallSession() && (nType == XmOCApplicationSharingSession || nType == XmOCDesktopSharingSession)) ||
                    meetingType == kXmSupportMeetingType;
-    m_pArmClient = std::make_unique<CASArmClient>(this, pOwner);
+    m_pArmClient = std::make_unique<CASArmClient>(this);
     if (wiParent && m_pDisplay) {
         const int screen = DefaultScreen(m_pDisplay);
         appshare::XAsInitVisualInfo(m_pDisplay, screen);

@@ -41,7 +41,7 @@ CXViewSession::CXViewSession(void* wiParent, int nType, int meetingType, const X
 {
     // The session's conversions are the sharing module's.
     m_palette.pModule = appshare::AsXBaseModule();
-    m_pArmClient = std::make_unique<CASArmClient>(this, XAsModuleHooks());
+    m_pArmClient = std::make_unique<CASArmClient>(this);
     m_dpy = GetXDisplay();
     m_rgnUpdate = XCreateRegion();
     // The desktop-sharing view of the full-screen meeting kind opens full

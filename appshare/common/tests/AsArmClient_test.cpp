@@ -26,28 +26,42 @@ using test::ArmDouble;
 using test::RecordingSession;
 typedef std::vector<uint8_t> Bytes;
 
-// The shipped gzip module as an owner's gzip functions.
+// The shipped gzip module as the process's gzip functions (the shims the
+// clients call) for its life.
 class GzipModule {
 public:
     GzipModule()
     {
         m_h = dlopen(OXGZIP_MODULE, RTLD_NOW | RTLD_LOCAL);
+        TShareHooks hooks = {};
         if (m_h) {
-            m_hooks.pfnGZipCompress = reinterpret_cast<PFN_TSH_GZIP>(dlsym(m_h, "Compress"));
-            m_hooks.pfnGZipDecompress = reinterpret_cast<PFN_TSH_GZIP>(dlsym(m_h, "Decompress"));
+            hooks.pfnGZipCompress = reinterpret_cast<PFN_TSH_GZIP>(dlsym(m_h, "Compress"));
+            hooks.pfnGZipDecompress = reinterpret_cast<PFN_TSH_GZIP>(dlsym(m_h, "Decompress"));
         }
+        const TShOwner owner(&hooks);
+        TShSetGZipOwner(&owner);
     }
     ~GzipModule()
     {
+        TShSetGZipOwner(nullptr);
         if (m_h)
             dlclose(m_h);
     }
     bool Loaded() const { return m_h != nullptr; }
-    const TShareHooks* Hooks() const { return &m_hooks; }
 
 private:
     void* m_h = nullptr;
-    TShareHooks m_hooks = {};
+};
+
+// A process without gzip functions for its life.
+class NoGzip {
+public:
+    NoGzip()
+    {
+        const TShOwner none;
+        TShSetGZipOwner(&none);
+    }
+    ~NoGzip() { TShSetGZipOwner(nullptr); }
 };
 
 Bytes Pattern(size_t n)
@@ -102,7 +116,7 @@ protected:
     }
     GzipModule gzip;
     RecordingSession session{XmASOfflineViewSession};
-    CASArmClient client{&session, gzip.Hooks()};
+    CASArmClient client{&session};
 };
 
 // In playback the client confirms its own enrolment: connected, session id
@@ -182,8 +196,9 @@ TEST_F(PlaybackClient, OptionalDataAndCipher)
 
 TEST(ArmClientWithoutGzip, CompressedUnitsAreDropped)
 {
+    const NoGzip none;
     RecordingSession session(XmASOfflineViewSession);
-    CASArmClient client(&session, nullptr);
+    CASArmClient client(&session);
     const Bytes unit = Unit(3000, Gzip(Pattern(3000)));
     EXPECT_FALSE(client.HandleASPduData(unit.data(), uint32_t(unit.size()), nullptr, 0, 0));
     EXPECT_TRUE(session.pdus.empty());
@@ -287,7 +302,7 @@ protected:
     GzipModule gzip;
     ArmDouble arm;
     RecordingSession session{XmOCApplicationViewingSession, 1, &test::kArmDoubleContext};
-    CASArmClient client{&session, gzip.Hooks()};
+    CASArmClient client{&session};
 };
 
 TEST_F(LiveClient, AttachAndEnrol)
@@ -337,7 +352,7 @@ TEST_F(LiveClient, Sending)
         EXPECT_EQ(c.flag, flag);
         // What the receiving side unpacks is the data sent.
         RecordingSession peer(XmOCApplicationViewingSession);
-        CASArmClient receiver(&peer, gzip.Hooks());
+        CASArmClient receiver(&peer);
         Bytes received(pkg);
         receiver.ApeDataIndicationEx(0, 0, 0, 0, received.data(), uint32_t(received.size()), nullptr, 0);
         ASSERT_EQ(1u, peer.pdus.size());
@@ -484,7 +499,7 @@ TEST_F(LiveClient, PresentersRoster)
                                   {4, 43, java.data(), uint32_t(java.size())}};
     ARMApeRoster rosters[] = {{0, 0x99, nullptr, 2, 0, added}};
     test::PresentingRecordingSession presenting(&test::kArmDoubleContext);
-    CASArmClient host(&presenting, gzip.Hooks());
+    CASArmClient host(&presenting);
     ASSERT_EQ(0, host.Initialize("server", "node-a", 0x22, 3, 0x99));
     host.ApeAttachConfirm(0x51, 0, 5);
     ARMSessionResource resource = {1, "c_session_id", 1, 0x700, 0};
@@ -511,27 +526,27 @@ TEST(LiveClientFailures, AttachAndEnrolFailuresClose)
     RecordingSession session(XmOCApplicationViewingSession, 1, &test::kArmDoubleContext);
     {
         arm.attachResult = 12;
-        CASArmClient client(&session, nullptr);
+        CASArmClient client(&session);
         EXPECT_EQ(12, client.Initialize("s", "n", 1, 1, 1));
         EXPECT_EQ(ASCE_CLOSING, client.GetState());
     }
     {
         arm.attachResult = 0;
         arm.enrollResult = 5;
-        CASArmClient client(&session, nullptr);
+        CASArmClient client(&session);
         EXPECT_EQ(0, client.Initialize("s", "n", 1, 1, 1));
         client.ApeAttachConfirm(0, 0, 2);
         EXPECT_EQ(ASCE_CLOSING, client.GetState());
     }
     test::g_armDouble = nullptr;
     {
-        CASArmClient client(&session, nullptr);
+        CASArmClient client(&session);
         EXPECT_EQ(2, client.Initialize("s", "n", 1, 1, 1));
     }
     // A session whose maker gave it no accessor has no controller either.
     test::g_armDouble = &arm;
     RecordingSession alone(XmOCApplicationViewingSession);
-    CASArmClient client(&alone, nullptr);
+    CASArmClient client(&alone);
     EXPECT_EQ(2, client.Initialize("s", "n", 1, 1, 1));
     test::g_armDouble = nullptr;
 }
