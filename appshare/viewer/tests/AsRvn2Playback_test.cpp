@@ -761,6 +761,29 @@ TEST_F(PlaybackTest, IndexWalkDropsWhatDoesNotFit)
     EXPECT_TRUE(playback.IsEditedFile());
 }
 
+// A pointer the framework gives as null reads nothing whatever length comes
+// with it, a null index body is refused, and session times need at least
+// one whole start and end.
+TEST_F(PlaybackTest, NullAndShortInputsReadNothing)
+{
+    for (uint32_t type : {RVN_PSE_SEND_CC_INDEX_DATA, RVN_PSE_SEND_CC_USER_DATA, RVN_PSE_SEND_CC_RAW_DATA,
+                          RVN_PSE_SEND_CC_ASP_DATA, RVN_PSE_SEND_CC_SESSION_INFO_DATA})
+        sink->OnDataIndication(kSid, RVN_PSE_CTRL_CMD_DISPLAY_DATA, type, 4096, nullptr);
+    EXPECT_TRUE(playback.packages.empty());
+    EXPECT_EQ(0u, playback.GetSessionCount());
+    EXPECT_FALSE(playback.ParseIndexData(nullptr, 64, 1));
+
+    const Bytes times = {0x10, 0, 0, 0, 0x20, 0, 0, 0, 0x30, 0, 0, 0};
+    for (uint32_t n = 1; n < 8; ++n)
+        EXPECT_FALSE(playback.OnSetSessionTime(0, n, times.data())) << n << " bytes";
+    EXPECT_EQ(0u, playback.GetSessionCount());
+    // A piece of a second pair is left out.
+    EXPECT_TRUE(playback.OnSetSessionTime(0, 12, times.data()));
+    ASSERT_EQ(1u, playback.GetSessionCount());
+    EXPECT_EQ(0x10u, playback.GetSessionAt(0)->GetStartTime());
+    EXPECT_EQ(0x20u, playback.GetSessionAt(0)->GetEndTime());
+}
+
 TEST(PlaybackFaces, InitializeAndUnbound)
 {
     CAsRvn2Playback playback;
