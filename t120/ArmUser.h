@@ -64,3 +64,35 @@ protected:
 
 // The record with the operating system as a plain number.
 typedef CArmUserRecord<uint32_t> CArmUser;
+
+// The record with a virtual destructor and every accessor virtual, in the
+// record's order, so that the record a kind of user writes is what its own
+// getters answer.
+template <typename TOsType>
+class CArmUserVirtualRecord : public CArmUserRecord<TOsType> {
+    typedef CArmUserRecord<TOsType> Record;
+
+public:
+    virtual ~CArmUserVirtualRecord() = default;
+    virtual void SetUserType(uint32_t n) { Record::SetUserType(n); }
+    virtual uint32_t GetUserType() const { return Record::GetUserType(); }
+    virtual void SetNodeID(uint32_t n) { Record::SetNodeID(n); }
+    virtual uint32_t GetNodeID() const { return Record::GetNodeID(); }
+    virtual void SetUserID(uint32_t n) { Record::SetUserID(n); }
+    virtual uint32_t GetUserID() const { return Record::GetUserID(); }
+    virtual void SetOsType(TOsType n) { Record::SetOsType(n); }
+    virtual TOsType GetOsType() const { return Record::GetOsType(); }
+    virtual void SetOsVersion(uint32_t n) { Record::SetOsVersion(n); }
+    virtual uint32_t GetOsVersion() const { return Record::GetOsVersion(); }
+    virtual void SetDesktopResolution(int32_t nWidth, int32_t nHeight)
+    {
+        Record::SetDesktopResolution(nWidth, nHeight);
+    }
+    virtual int32_t GetDesktopXResolution() const { return Record::GetDesktopXResolution(); }
+    virtual int32_t GetDesktopYResolution() const { return Record::GetDesktopYResolution(); }
+    virtual void SetDesktopSize(int32_t nWidth, int32_t nHeight) { Record::SetDesktopSize(nWidth, nHeight); }
+    virtual int32_t GetDesktopXSize() const { return Record::GetDesktopXSize(); }
+    virtual int32_t GetDesktopYSize() const { return Record::GetDesktopYSize(); }
+    virtual void SetColorNumber(int32_t nBitCount) { Record::SetColorNumber(nBitCount); }
+    virtual int32_t GetColorNumber() const { return Record::GetColorNumber(); }
+};

@@ -66,54 +66,90 @@ void CXAsUser::SetUserName(const char* s)
     std::memcpy(UserName, s, n);
 }
 
-void CXAsUser::SerializeTo(std::vector<uint8_t>& out) const
+namespace {
+
+void PutBe16(CByteStream& stream, uint16_t v)
 {
-    BeAppend32(out, kFixedSize + uint32_t(m_nUserNameLen));
-    out.push_back(uint8_t(kRecordVersion >> 8));
-    out.push_back(uint8_t(kRecordVersion));
-    for (uint32_t v : {m_dwUserType, m_dwNodeId, m_dwUserId, m_osType, m_osVersion, uint32_t(m_nDesktopXRes),
-                       uint32_t(m_nDesktopYRes), uint32_t(m_nDesktopXSize), uint32_t(m_nDesktopYSize),
-                       uint32_t(m_nColorBitCount), uint32_t(m_nUserNameLen)})
-        BeAppend32(out, v);
-    out.insert(out.end(), UserName, UserName + m_nUserNameLen);
+    XAsSwapByteOrder(&v, 2, XAS_BIG_ENDIAN, XAsGetMachineByteOrder());
+    stream.WriteBytes(&v, 2);
 }
 
-bool CXAsUser::SerializeFrom(const uint8_t* p, uint32_t n)
+void PutBe32(CByteStream& stream, uint32_t v)
+{
+    XAsSwapByteOrder(&v, 4, XAS_BIG_ENDIAN, XAsGetMachineByteOrder());
+    stream.WriteBytes(&v, 4);
+}
+
+uint16_t GetBe16(CByteStream& stream)
+{
+    uint16_t v = 0;
+    stream.ReadBytes(&v, 2);
+    XAsSwapByteOrder(&v, 2, XAsGetMachineByteOrder(), XAS_BIG_ENDIAN);
+    return v;
+}
+
+uint32_t GetBe32(CByteStream& stream)
+{
+    uint32_t v = 0;
+    stream.ReadBytes(&v, 4);
+    XAsSwapByteOrder(&v, 4, XAsGetMachineByteOrder(), XAS_BIG_ENDIAN);
+    return v;
+}
+
+}  // namespace
+
+void CXAsUser::SerializeTo(CByteStream& stream) const
+{
+    const uint32_t dwLength = kFixedSize + uint32_t(m_nUserNameLen);
+    if (stream.Left() < OXLONG(dwLength))
+        return;
+    PutBe32(stream, dwLength);
+    PutBe16(stream, kRecordVersion);
+    for (uint32_t v : {m_dwUserType, m_dwNodeId, m_dwUserId, uint32_t(m_osType), m_osVersion,
+                       uint32_t(m_nDesktopXRes), uint32_t(m_nDesktopYRes), uint32_t(m_nDesktopXSize),
+                       uint32_t(m_nDesktopYSize), uint32_t(m_nColorBitCount), uint32_t(m_nUserNameLen)})
+        PutBe32(stream, v);
+    stream.WriteBytes(UserName, m_nUserNameLen);
+}
+
+bool CXAsUser::SerializeFrom(CByteStream& stream)
 {
     std::memset(UserName, 0, 256);
-    // Length and version, then the ten fields (46 bytes); fewer bytes given
+    // Length and version, then the ten fields (46 bytes); fewer bytes left
     // than the fields need read nothing.
     constexpr uint32_t kNoNameSize = 46;
-    if (!p || n < kNoNameSize)
+    const OXLONG lStart = stream.Tell();
+    const uint32_t dwLeft = uint32_t(std::max<OXLONG>(stream.Left(), 0));
+    if (dwLeft < kNoNameSize)
         return true;
-    const uint32_t dwLength = BeRead32(p);
-    const uint16_t wVersion = BeRead16(p + 4);
-    if (wVersion != kRecordVersion || dwLength < kNoNameSize)
+    const uint32_t dwLength = GetBe32(stream);
+    const uint16_t wVersion = GetBe16(stream);
+    if (wVersion != kRecordVersion || dwLength < kNoNameSize || (dwLength > kNoNameSize && dwLeft < kFixedSize)) {
+        stream.Seek(lStart);
         return true;
-    if (dwLength > kNoNameSize && n < kFixedSize)
-        return true;
-    const uint8_t* f = p + 6;
-    m_dwUserType = BeRead32(f);
-    m_dwNodeId = BeRead32(f + 4);
-    m_dwUserId = BeRead32(f + 8);
-    m_osType = BeRead32(f + 12);
-    m_osVersion = BeRead32(f + 16);
-    m_nDesktopXRes = int(BeRead32(f + 20));
-    m_nDesktopYRes = int(BeRead32(f + 24));
-    m_nDesktopXSize = int(BeRead32(f + 28));
-    m_nDesktopYSize = int(BeRead32(f + 32));
-    m_nColorBitCount = int(BeRead32(f + 36));
+    }
+    m_dwUserType = GetBe32(stream);
+    m_dwNodeId = GetBe32(stream);
+    m_dwUserId = GetBe32(stream);
+    m_osType = XAsOsType(GetBe32(stream));
+    m_osVersion = GetBe32(stream);
+    m_nDesktopXRes = int32_t(GetBe32(stream));
+    m_nDesktopYRes = int32_t(GetBe32(stream));
+    m_nDesktopXSize = int32_t(GetBe32(stream));
+    m_nDesktopYSize = int32_t(GetBe32(stream));
+    m_nColorBitCount = int32_t(GetBe32(stream));
     if (dwLength == kNoNameSize) {
         m_nUserNameLen = 0;
         return true;
     }
-    const uint32_t dwNameLen = BeRead32(f + 40);
+    const uint32_t dwNameLen = GetBe32(stream);
     SetUserNameLen(dwNameLen >= uint32_t(kMaxNameLen) ? kMaxNameLen - 1 : int(dwNameLen));
-    // The copy no longer than the record, nor than the bytes given; the
-    // stored length stays.
-    const uint32_t dwTaken = std::min(dwLength, n);
-    const uint32_t dwAvail = dwTaken > kFixedSize ? dwTaken - kFixedSize : 0;
-    std::memcpy(UserName, p + kFixedSize, std::min(uint32_t(m_nUserNameLen), dwAvail));
+    // The copy no longer than the record, nor than the bytes left; the
+    // stored length stays, and the stream goes past the whole record.
+    const uint32_t dwTaken = std::min(dwLength, dwLeft);
+    const uint32_t dwAvail = dwTaken - kFixedSize;
+    stream.ReadBytes(UserName, std::min(uint32_t(m_nUserNameLen), dwAvail));
+    stream.Seek(lStart + OXLONG(dwTaken));
     return true;
 }
 
@@ -358,8 +394,9 @@ int32_t CASArmClient::ApeAttachConfirm(uint32_t, int16_t result, uint32_t userId
     const char* lpszName = m_lpNodeName ? m_lpNodeName.get() : "";
     m_armEnrollUserInfo.SetUserNameLen(int(std::min(std::strlen(lpszName), size_t(CXAsUser::kMaxNameLen - 1))));
     m_armEnrollUserInfo.SetUserName(lpszName);
-    std::vector<uint8_t> record;
-    m_armEnrollUserInfo.SerializeTo(record);
+    std::vector<uint8_t> record(CXAsUser::kFixedSize + uint32_t(m_armEnrollUserInfo.GetUserNameLen()));
+    CByteStream stream(record.data(), OXLONG(record.size()));
+    m_armEnrollUserInfo.SerializeTo(stream);
     XTorvaSessionTrace("Username=%s m_armEnrollUserInfo.GetUserName=%s", lpszName, m_armEnrollUserInfo.GetUserName());
     const ARMSessionResource resource = {ARM_RESOURCE_CHANNEL, "c_session_id", 1, 0, 0};
     const uint32_t option = m_armEnrollUserInfo.GetUserType() == XAS_USER_PRESENTER ? kRosterOptionPresenter
@@ -411,7 +448,8 @@ void CASArmClient::AddRosterUser(const ARMApeRecord& record)
         return;
     }
     auto user = std::make_unique<CXAsUser>();
-    user->SerializeFrom(record.ape_info, record.ape_info_length);
+    CByteStream stream(const_cast<uint8_t*>(record.ape_info), OXLONG(record.ape_info_length));
+    user->SerializeFrom(stream);
     XTorvaSessionTrace("Arm.ApeRosterChanged.Add - user_id=%x, node_id=%x, user type=%x,os type=%d name=%s",
                        user->GetUserID(), user->GetNodeID(), user->GetUserType(), int(user->GetOsType()),
                        user->GetUserName());

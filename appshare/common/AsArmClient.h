@@ -8,6 +8,7 @@
 #include "appshare/common/ArmInterface.h"
 #include "appshare/common/XAsSession.h"
 #include "appshare/protocol/tshapi/TsHooks.h"
+#include "base/OXByteStream.h"
 #include "t120/ArmUser.h"
 
 #include <cstdint>
@@ -29,9 +30,23 @@ enum : uint32_t {
     XAS_USER_VIEWER = 8,
 };
 
+// The module's byte stream over lSize bytes of a caller's buffer: raw bytes
+// copied at the cursor, which they advance; callers turn byte order with
+// XAsSwapByteOrder (AsTrace.h). It never reads or writes past its bytes
+// (base/OXByteStream.h).
+class CByteStream : public COXByteStream {
+public:
+    CByteStream(unsigned char* pBuf, OXLONG lSize) : COXByteStream(pBuf, lSize) {}
+    // The bytes from the cursor to the end.
+    OXLONG Left() const { return GetSize() - Tell(); }
+    void WriteBytes(const void* pData, OXLONG lSize) { Write(pData, lSize); }
+    void ReadBytes(void* pData, OXLONG lSize) { Read(pData, lSize); }
+};
+
 // A user of a sharing session as the rosters carry it: the conference's
 // record (t120/ArmUser.h) with the user's name.
-class CXAsUser : public CArmUser {
+// Its accessors are virtual, those of the record first.
+class CXAsUser : public CArmUserVirtualRecord<XAsOsType> {
 public:
     static constexpr int kMaxNameLen = 1024;
     static constexpr uint16_t kRecordVersion = 256;
@@ -39,21 +54,25 @@ public:
     static constexpr uint32_t kFixedSize = 50;
 
     CXAsUser();
-    virtual ~CXAsUser() = default;
-    // Lengths of 1,024 and more become 1,023.
-    void SetUserNameLen(int n) { m_nUserNameLen = n >= 0 && n < kMaxNameLen ? n : kMaxNameLen - 1; }
-    int GetUserNameLen() const { return m_nUserNameLen; }
+    ~CXAsUser() override = default;
+    // Lengths of 1,024 and more become 1,023 (a negative one too).
+    virtual void SetUserNameLen(int n) { m_nUserNameLen = n >= 0 && n < kMaxNameLen ? n : kMaxNameLen - 1; }
+    virtual int GetUserNameLen() const { return m_nUserNameLen; }
     // Copies the name length's bytes (no more than the text holds).
-    void SetUserName(const char* s);
-    const char* GetUserName() const { return UserName; }
-    // The record, big-endian: length (50 + name length), version 256, the
-    // ten fields, the name length and the name without terminator.
-    void SerializeTo(std::vector<uint8_t>& out) const;
-    // Reads a record of length 46 (no name) or 47 and more, version 256;
-    // anything else, or fewer bytes than its fields, leaves the fields (the
-    // name is cleared). A name is copied no further than the record and the
-    // bytes given hold; its stored length stays. Always true.
-    bool SerializeFrom(const uint8_t* p, uint32_t n);
+    virtual void SetUserName(const char* s);
+    virtual const char* GetUserName() const { return UserName; }
+    // Writes the record at the stream's cursor, big-endian: length (50 +
+    // name length), version 256, the ten fields, the name length and the
+    // name without terminator (a stream too short for it writes nothing
+    // further).
+    virtual void SerializeTo(CByteStream& stream) const;
+    // Reads a record of length 46 (no name) or 47 and more, version 256, at
+    // the stream's cursor and moves it past the record's stored length (no
+    // further than the stream's end); anything else, or fewer bytes than its
+    // fields, leaves the fields (the name is cleared). A name is copied no
+    // further than the record and the stream hold; its stored length stays.
+    // Always true.
+    virtual bool SerializeFrom(CByteStream& stream);
 
 private:
     int m_nUserNameLen = 0;

@@ -21,36 +21,13 @@ constexpr uint32_t DV_USER_RECORD_SIZE = 46;
 constexpr uint16_t DV_USER_RECORD_VERSION = 256;
 
 // The document share's participant: the conference's record (t120/ArmUser.h)
-// with the conference client id, as a document object.
-class CDvUser : public CPDObject, public CArmUserRecord<DvOsType> {
-    typedef CArmUserRecord<DvOsType> Record;
-
+// with the conference client id, as a document object; its accessors are
+// virtual, so that the record a kind of user writes is what its own getters
+// answer.
+class CDvUser : public CPDObject, public CArmUserVirtualRecord<DvOsType> {
 public:
     CDvUser();
 
-    // Virtual, so that the record a kind of user writes is what its own
-    // getters answer.
-    virtual void SetUserType(uint32_t n) { Record::SetUserType(n); }
-    virtual uint32_t GetUserType() const { return Record::GetUserType(); }
-    virtual void SetNodeID(uint32_t n) { Record::SetNodeID(n); }
-    virtual uint32_t GetNodeID() const { return Record::GetNodeID(); }
-    virtual void SetUserID(uint32_t n) { Record::SetUserID(n); }
-    virtual uint32_t GetUserID() const { return Record::GetUserID(); }
-    virtual void SetOsType(DvOsType n) { Record::SetOsType(n); }
-    virtual DvOsType GetOsType() const { return Record::GetOsType(); }
-    virtual void SetOsVersion(uint32_t n) { Record::SetOsVersion(n); }
-    virtual uint32_t GetOsVersion() const { return Record::GetOsVersion(); }
-    virtual void SetDesktopResolution(int32_t nWidth, int32_t nHeight)
-    {
-        Record::SetDesktopResolution(nWidth, nHeight);
-    }
-    virtual int32_t GetDesktopXResolution() const { return Record::GetDesktopXResolution(); }
-    virtual int32_t GetDesktopYResolution() const { return Record::GetDesktopYResolution(); }
-    virtual void SetDesktopSize(int32_t nWidth, int32_t nHeight) { Record::SetDesktopSize(nWidth, nHeight); }
-    virtual int32_t GetDesktopXSize() const { return Record::GetDesktopXSize(); }
-    virtual int32_t GetDesktopYSize() const { return Record::GetDesktopYSize(); }
-    virtual void SetColorNumber(int32_t nBitCount) { Record::SetColorNumber(nBitCount); }
-    virtual int32_t GetColorNumber() const { return Record::GetColorNumber(); }
     virtual void SetClientID(uint32_t n) { m_armClientID = n; }
     virtual uint32_t GetClientID() const { return m_armClientID; }
     // The 46-byte record through the getters; the client id is not in it.

@@ -18,11 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using namespace appshare;
     if (size < 1)
         return 0;
-    TShareHooks hooks = {};
-    hooks.pfnGZipCompress = Compress;
-    hooks.pfnGZipDecompress = Decompress;
+    // The process's gzip functions, given once.
+    static const bool s_bGZip = [] {
+        TShareHooks hooks = {};
+        hooks.pfnGZipCompress = Compress;
+        hooks.pfnGZipDecompress = Decompress;
+        const TShOwner owner(&hooks);
+        TShSetGZipOwner(&owner);
+        return true;
+    }();
+    (void)s_bGZip;
     test::RecordingSession session(XmOCApplicationViewingSession);
-    CASArmClient client(&session, &hooks);
+    CASArmClient client(&session);
     // The conference layer hands its callbacks buffers of its own.
     std::vector<uint8_t> unit(data + 1, data + size);
     uint8_t* p = unit.data();

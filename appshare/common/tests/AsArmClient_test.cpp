@@ -230,6 +230,15 @@ Bytes UserRecord(uint32_t length, uint16_t version, uint32_t type, uint32_t user
     return b;
 }
 
+// Reads a user from the bytes through the module's stream; where the
+// stream's cursor is left.
+OXLONG ReadUser(CXAsUser& user, Bytes bytes)
+{
+    CByteStream stream(bytes.data(), OXLONG(bytes.size()));
+    EXPECT_TRUE(user.SerializeFrom(stream));
+    return stream.Tell();
+}
+
 TEST(XAsUser, Records)
 {
     const Bytes alice = UserRecord(55, 256, 8, 7, 21, 5, "alice");
@@ -239,22 +248,40 @@ TEST(XAsUser, Records)
         uint32_t userId;
         const char* userName;
         int nameLen;
+        OXLONG end;  // the stream's cursor after the read
     } const kCases[] = {
-        {"with a name", alice, 7, "alice", 5},
-        {"length 46: no name", UserRecord(46, 256, 8, 7, 21, 0, ""), 7, "", 0},
-        {"version 255 reads nothing", UserRecord(55, 255, 8, 7, 21, 5, "alice"), 0, "", 0},
-        {"length 45 reads nothing", UserRecord(45, 256, 8, 7, 21, 0, ""), 0, "", 0},
-        {"fewer bytes than the fields read nothing", Bytes(alice.begin(), alice.begin() + 30), 0, "", 0},
-        {"name longer than the record", UserRecord(52, 256, 8, 7, 21, 5000, "alice"), 7, "al", 1023},
-        {"record longer than the bytes", UserRecord(900, 256, 8, 7, 21, 850, "bob"), 7, "bob", 850},
+        {"with a name", alice, 7, "alice", 5, 55},
+        {"length 46: no name", UserRecord(46, 256, 8, 7, 21, 0, ""), 7, "", 0, 46},
+        {"version 255 reads nothing", UserRecord(55, 255, 8, 7, 21, 5, "alice"), 0, "", 0, 0},
+        {"length 45 reads nothing", UserRecord(45, 256, 8, 7, 21, 0, ""), 0, "", 0, 0},
+        {"fewer bytes than the fields read nothing", Bytes(alice.begin(), alice.begin() + 30), 0, "", 0, 0},
+        {"name longer than the record", UserRecord(52, 256, 8, 7, 21, 5000, "alice"), 7, "al", 1023, 52},
+        {"record longer than the bytes", UserRecord(900, 256, 8, 7, 21, 850, "bob"), 7, "bob", 850, 53},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         CXAsUser user;
-        EXPECT_TRUE(user.SerializeFrom(c.record.data(), uint32_t(c.record.size())));
+        EXPECT_EQ(c.end, ReadUser(user, c.record));
         EXPECT_EQ(c.userId, user.GetUserID());
         EXPECT_STREQ(c.userName, user.GetUserName());
         EXPECT_EQ(c.nameLen, user.GetUserNameLen());
+    }
+    // The stream goes past a record's whole stored length: the next record
+    // is read where it starts.
+    {
+        Bytes two = UserRecord(57, 256, 8, 7, 21, 5, "alice");
+        two.insert(two.end(), {'x', 'y'});
+        const Bytes bob = UserRecord(53, 256, 8, 12, 21, 3, "bob");
+        two.insert(two.end(), bob.begin(), bob.end());
+        CByteStream stream(two.data(), OXLONG(two.size()));
+        CXAsUser first;
+        CXAsUser second;
+        first.SerializeFrom(stream);
+        second.SerializeFrom(stream);
+        EXPECT_STREQ("alice", first.GetUserName());
+        EXPECT_EQ(12u, second.GetUserID());
+        EXPECT_STREQ("bob", second.GetUserName());
+        EXPECT_EQ(OXLONG(two.size()), stream.Tell());
     }
     // A name length above the text's copies the text only.
     {
@@ -263,6 +290,11 @@ TEST(XAsUser, Records)
         user.SetUserNameLen(10);
         user.SetUserName(shortName.get());
         EXPECT_STREQ("ab", user.GetUserName());
+        user.SetUserName(nullptr);
+        EXPECT_STREQ("", user.GetUserName());
+        // A negative length is taken as the largest.
+        user.SetUserNameLen(-5);
+        EXPECT_EQ(1023, user.GetUserNameLen());
     }
     // Written and read back.
     CXAsUser user;
@@ -271,11 +303,25 @@ TEST(XAsUser, Records)
     user.SetOsType(XAsOsJava);
     user.SetUserNameLen(3);
     user.SetUserName("eve");
-    Bytes out;
-    user.SerializeTo(out);
-    EXPECT_EQ(UserRecord(53, 256, 2, 9, 100, 3, "eve").size(), out.size());
+    user.SetNodeID(0x22);
+    user.SetOsVersion(0x50006);
+    user.SetDesktopResolution(1024, 768);
+    user.SetDesktopSize(1024, 768);
+    user.SetColorNumber(24);
+    // Written at the cursor, byte for byte the record; a stream without room
+    // for the whole record gets nothing.
+    Bytes out(60, 0xEE);
+    CByteStream stream(out.data(), OXLONG(out.size()));
+    stream.Skip(2);
+    user.SerializeTo(stream);
+    EXPECT_EQ(55, stream.Tell());
+    EXPECT_EQ(UserRecord(53, 256, 2, 9, 100, 3, "eve"), Bytes(out.begin() + 2, out.begin() + 55));
+    EXPECT_EQ(0xEE, out[55]);
+    user.SerializeTo(stream);
+    EXPECT_EQ(55, stream.Tell());
+    EXPECT_EQ(0xEE, out[55]);
     CXAsUser back;
-    back.SerializeFrom(out.data(), uint32_t(out.size()));
+    ReadUser(back, Bytes(out.begin() + 2, out.end()));
     EXPECT_EQ(2u, back.GetUserType());
     EXPECT_EQ(uint32_t(XAsOsJava), back.GetOsType());
     EXPECT_STREQ("eve", back.GetUserName());
@@ -313,7 +359,7 @@ TEST_F(LiveClient, AttachAndEnrol)
     EXPECT_EQ("enroll 81 4 153 c_session_id", arm.log[1]);
     EXPECT_EQ(0u, arm.rosterOption);
     CXAsUser own;
-    own.SerializeFrom(arm.enrolledRecord.data(), uint32_t(arm.enrolledRecord.size()));
+    EXPECT_EQ(OXLONG(arm.enrolledRecord.size()), ReadUser(own, arm.enrolledRecord));
     EXPECT_STREQ("node-a", own.GetUserName());
     EXPECT_EQ(uint32_t(XAsOsSolarisSparc), own.GetOsType());
     EXPECT_EQ(0x50006u, own.GetOsVersion());

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto v = appshare_fuzz::NewViewer(appshare_fuzz::TheDisplay(), &hooks);
     {
         DrawingSession session(v.get());
-        appshare::CASArmClient client(&session, &hooks);
+        appshare::CASArmClient client(&session);
         size_t at = 0;
         while (size - at >= 8) {
             const uint32_t n = LeRead32(data + at), nOpt = LeRead32(data + at + 4);
