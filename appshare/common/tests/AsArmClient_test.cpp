@@ -194,6 +194,24 @@ TEST_F(PlaybackClient, OptionalDataAndCipher)
     EXPECT_FALSE(client.HandleASPduData(ciphered.data(), uint32_t(ciphered.size()), nullptr, 0, 1));
 }
 
+// A unit that comes before Initialize (or after Cleanup) still has a buffer
+// to be inflated into.
+TEST(ArmClientWithoutInitialize, CompressedUnitsAreInflated)
+{
+    const GzipModule gzip;
+    ASSERT_TRUE(gzip.Loaded());
+    RecordingSession session(XmASOfflineViewSession);
+    CASArmClient client(&session);
+    const Bytes body = Pattern(3000);
+    const Bytes unit = Unit(3000, Gzip(body));
+    ASSERT_TRUE(client.HandleASPduData(unit.data(), uint32_t(unit.size()), nullptr, 0, 0));
+    ASSERT_EQ(1u, session.pdus.size());
+    EXPECT_TRUE(session.pdus[0] == Str(body));
+    client.Cleanup();
+    ASSERT_TRUE(client.HandleASPduData(unit.data(), uint32_t(unit.size()), nullptr, 0, 0));
+    EXPECT_EQ(2u, session.pdus.size());
+}
+
 TEST(ArmClientWithoutGzip, CompressedUnitsAreDropped)
 {
     const NoGzip none;
@@ -440,6 +458,12 @@ TEST_F(LiveClient, Sending)
     ASSERT_EQ(1u, arm.sent.size());
     EXPECT_EQ((Bytes{1, 0, 0, 2, 0x5A, 0x5A, 0x5A, 0x5A, 1 ^ 0x5A}), arm.sent[0].data);
 
+    // No data sends nothing.
+    arm.sent.clear();
+    EXPECT_EQ(-1, client.SendAsData(0x700, 1, nullptr, 1, 0));
+    EXPECT_EQ(-1, client.SendAsDataEx(0x700, 1, nullptr, 1, nullptr, 0, 0));
+    EXPECT_TRUE(arm.sent.empty());
+
     // While closing, sending fails.
     client.Close(0);
     EXPECT_EQ(-1, client.SendAsData(0x700, 1, one.data(), 1, 0));
@@ -588,6 +612,9 @@ TEST(LiveClientFailures, AttachAndEnrolFailuresClose)
     {
         CASArmClient client(&session);
         EXPECT_EQ(2, client.Initialize("s", "n", 1, 1, 1));
+        // An attach confirmed without a controller cannot enrol.
+        client.ApeAttachConfirm(0, 0, 2);
+        EXPECT_EQ(ASCE_CLOSING, client.GetState());
     }
     // A session whose maker gave it no accessor has no controller either.
     test::g_armDouble = &arm;
