@@ -20,8 +20,8 @@ constexpr uint32_t kSessionHandleKind = 0x58417353;
 
 XmEventHandler CXAsSession::s_pEventDispatcher = nullptr;
 
-CXAsSession::CXAsSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext)
-    : m_sessionType(nType), m_wiParent(wiParent), m_meetingType(meetingType), m_pContext(pContext)
+CXAsSession::CXAsSession(void* wiParent, int nType, int meetingType)
+    : m_sessionType(nType), m_wiParent(wiParent), m_meetingType(meetingType)
 {
     OX_ASSERT(kUnit, wiParent);
     // The table refers to the session without owning it; the destructor

@@ -152,8 +152,9 @@ constexpr int kXmSupportMeetingType = 5;
 
 class CXAsSession {
 public:
-    // pContext: null for a session given nothing from above.
-    CXAsSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext);
+    // A session is given nothing from above until its maker hands it its
+    // context (SetSessionContext).
+    CXAsSession(void* wiParent, int nType, int meetingType);
     CXAsSession(const CXAsSession&) = delete;
     CXAsSession& operator=(const CXAsSession&) = delete;
 
@@ -235,6 +236,9 @@ public:
     // (event 260): the manager writes it into the int behind the event's
     // handle, which starts as *pIndex.
     void GetColorIndexFromConf(int* pIndex);
+    // What the maker hands the session from above, right after making it and
+    // before the session enrols (null: nothing); kept as a pointer.
+    void SetSessionContext(const XAsSessionContext* pContext) { m_pContext = pContext; }
     // The parts of the session's context, null where it has none.
     IArmGetNodeController GetNodeControllerAccessor() const
     {
@@ -258,7 +262,7 @@ protected:
     Display* m_NetscapeDisplay = nullptr;
 
 private:
-    const XAsSessionContext* m_pContext;
+    const XAsSessionContext* m_pContext = nullptr;
     uint32_t m_dwHandle = 0;
 };
 

@@ -107,8 +107,9 @@ CXHostSession::CXHostSession(void* wiParent, int nType, int meetingType)
 
 CXHostSession::CXHostSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext,
                              Display* dpy, const TShareHooks* pOwner)
-    : CXAsSession(wiParent, nType, meetingType, pContext), m_pOwner(pOwner)
+    : CXAsSession(wiParent, nType, meetingType), m_pOwner(pOwner)
 {
+    SetSessionContext(pContext);
     OX_ASSERT(kUnit, wiParent);
     // This side presents: the attachment client and the conference
     // manager's events take it for the presenter.

@@ -36,8 +36,8 @@ CAsSessionWindow::CAsSessionWindow(CXViewSession* pSession) : CAsSessionWindow(p
     m_pSession = pSession;
 }
 
-CXViewSession::CXViewSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext)
-    : CXAsSession(wiParent, nType, meetingType, pContext)
+CXViewSession::CXViewSession(void* wiParent, int nType, int meetingType)
+    : CXAsSession(wiParent, nType, meetingType)
 {
     // The session's conversions are the sharing module's.
     m_palette.pModule = appshare::AsXBaseModule();
@@ -670,8 +670,8 @@ int CXOfflineViewSession::HandleAsClearCacheRequest()
     return 0;
 }
 
-CXRVNViewSession::CXRVNViewSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext)
-    : CXOfflineViewSession(wiParent, nType, meetingType, pContext)
+CXRVNViewSession::CXRVNViewSession(void* wiParent, int nType, int meetingType)
+    : CXOfflineViewSession(wiParent, nType, meetingType)
 {
 }
 

@@ -64,9 +64,9 @@ class CXViewSession : public CXAsSession,
                       public IXAsViewerEvents,
                       public IXAsViewHooks {
 public:
-    // pContext: what the maker hands the session from above (XAsSession.h;
-    // null: nothing); it must outlive the session.
-    CXViewSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext);
+    // What the maker hands the session from above comes after
+    // (SetSessionContext, XAsSession.h); it must outlive the session.
+    CXViewSession(void* wiParent, int nType, int meetingType);
     ~CXViewSession() override;
 
     int Enroll(const char* lpServerAddress, const char* lpNodeName, uint32_t nodeId, uint32_t confHandle,
@@ -351,8 +351,7 @@ private:
 // playback.
 class CXOfflineViewSession : public CXViewSession, public IXAsOfflineViewEvents {
 public:
-    CXOfflineViewSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext)
-        : CXViewSession(wiParent, nType, meetingType, pContext)
+    CXOfflineViewSession(void* wiParent, int nType, int meetingType) : CXViewSession(wiParent, nType, meetingType)
     {
     }
     int HandleAsPduPackage(unsigned char* lpData, long lSize) override;
@@ -368,7 +367,7 @@ protected:
 // recorded-sharing playback.
 class CXRVNViewSession : public CXOfflineViewSession, public CAsRvn2Playback {
 public:
-    CXRVNViewSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext);
+    CXRVNViewSession(void* wiParent, int nType, int meetingType);
     ~CXRVNViewSession() override;
 
     virtual void Cleanup() {}

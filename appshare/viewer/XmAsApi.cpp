@@ -60,13 +60,6 @@ void LoadModule(std::unique_ptr<Wrapper>& module, const char* lpszWho, const cha
     const char* name = bBesideModule && bBeside ? achPath : lpszName;
     XTorvaSessionTrace("%s - %s filename %s", lpszWho, lpszKind, name);
     module = std::make_unique<Wrapper>(name);
-    // A bare name is not found through this module's run path when a
-    // wrapping library (a sanitizer's) makes the call: the folder of this
-    // module is tried then.
-    if (!bBesideModule && bBeside && !module->IsLoaded()) {
-        XTorvaSessionTrace("%s - %s filename %s", lpszWho, lpszKind, achPath);
-        module = std::make_unique<Wrapper>(achPath);
-    }
     XTorvaSessionTrace(module->IsLoaded() ? "%s - Initialize %s succeeded" : "%s - Initialize %s failed", lpszWho,
                        lpszKind);
 }

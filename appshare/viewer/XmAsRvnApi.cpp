@@ -67,14 +67,15 @@ void* RVNNewInstance(uintptr_t wParam, uintptr_t lParam)
     // The parent is the vertical box the view is placed in; without one
     // the session keeps its window in a top-level of its own, never shown.
     void* parent = reinterpret_cast<void*>(lParam);
-    CXRVNViewSession* session = new (std::nothrow) CXRVNViewSession(parent, XmASOfflineViewSession,
-                                                                    kRecordedMeetingType, &XAsModuleContext());
+    CXRVNViewSession* session =
+        new (std::nothrow) CXRVNViewSession(parent, XmASOfflineViewSession, kRecordedMeetingType);
     if (!session) {
         XTorvaSessionTrace("\nRVN Enroll Oxas client failed");
         if (Instances().empty())
             XAsCleanupModule();
         return nullptr;
     }
+    session->SetSessionContext(&XAsModuleContext());
     Instances().push_back(session);
     session->SetPresenter(0);
     session->SetNetscapeDisplay(nullptr);

@@ -34,8 +34,9 @@ private:
 class RecordingSession : public CXAsSession {
 public:
     RecordingSession(int nType, int meetingType = 1, const XAsSessionContext* pContext = nullptr)
-        : CXAsSession(this, nType, meetingType, pContext)
+        : CXAsSession(this, nType, meetingType)
     {
+        SetSessionContext(pContext);
     }
     void ChangeViewWindowTitle(char*) override {}
     void HandleJavaClearCache() override { log.push_back("clear caches"); }

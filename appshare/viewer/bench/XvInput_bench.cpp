@@ -28,7 +28,8 @@ struct Viewer {
         if (!gtk_init_check(nullptr, nullptr))
             return;
         test::g_armDouble = &arm;
-        session = std::make_unique<CXViewSession>(nullptr, XmDesktopSharingSession, 1, &test::kArmDoubleContext);
+        session = std::make_unique<CXViewSession>(nullptr, XmDesktopSharingSession, 1);
+        session->SetSessionContext(&test::kArmDoubleContext);
         session->Enroll("server", "node", 0x22, 3, 0x99);
         session->GetArmClient()->ApeAttachConfirm(0x51, 0, 5);
         ARMSessionResource resource = {1, "c_session_id", 1, 0x700, 0};

@@ -23,7 +23,8 @@ namespace test {
 // or its view window was not shown.
 inline std::unique_ptr<CXViewSession> OpenLiveViewer(Display* dpy, GtkWidget* top, GtkWidget* box)
 {
-    auto session = std::make_unique<CXViewSession>(box, XmDesktopSharingSession, 5, &kArmDoubleContext);
+    auto session = std::make_unique<CXViewSession>(box, XmDesktopSharingSession, 5);
+    session->SetSessionContext(&kArmDoubleContext);
     gtk_widget_show_all(top);
     session->Enroll("server", "node", 0x22, 3, 0x99);
     session->GetArmClient()->ApeAttachConfirm(0x51, 0, 5);

@@ -165,7 +165,8 @@ protected:
             box = gtk_vbox_new(FALSE, 0);
             gtk_container_add(GTK_CONTAINER(top), box);
         }
-        session = std::make_unique<CXViewSession>(box, XmDesktopSharingSession, meetingType, &context);
+        session = std::make_unique<CXViewSession>(box, XmDesktopSharingSession, meetingType);
+        session->SetSessionContext(&context);
         if (shown)
             gtk_widget_show_all(top);
         session->Enroll("server", "node", 0x22, 3, 0x99);

@@ -42,7 +42,8 @@ protected:
     std::unique_ptr<Session> Live(bool connected = true)
     {
         test::g_armDouble = &arm;
-        auto s = std::make_unique<Session>(nullptr, XmDesktopSharingSession, 1, &test::kArmDoubleContext);
+        auto s = std::make_unique<Session>(nullptr, XmDesktopSharingSession, 1);
+        s->SetSessionContext(&test::kArmDoubleContext);
         if (connected)
             Connect(*s);
         return s;
@@ -93,7 +94,7 @@ uint32_t Bytes(const std::string& s)
 
 TEST_F(ViewSession, DataBeforeTheDrawingStateIsDropped)
 {
-    CXRVNViewSession s(nullptr, XmASOfflineViewSession, 1, nullptr);
+    CXRVNViewSession s(nullptr, XmASOfflineViewSession, 1);
     // Instances come from the module's entry points only.
     EXPECT_FALSE(s.NewInstance(nullptr));
     uint8_t data[8] = {};
@@ -162,7 +163,8 @@ TEST_F(ViewSession, ConnectingOpensTheShareMenuOnANewDrawingState)
                         {XmASOfflineViewSession, 2, 0}, {XmDesktopSharingSession, 5, 0}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::to_string(c.kind) + " in meeting type " + std::to_string(c.meetingType));
-        CXViewSession v(nullptr, c.kind, c.meetingType, &test::kArmDoubleContext);
+        CXViewSession v(nullptr, c.kind, c.meetingType);
+        v.SetSessionContext(&test::kArmDoubleContext);
         EXPECT_EQ(c.fullScreen, v.GetViewScreenMode());
     }
 }
@@ -193,7 +195,7 @@ TEST_F(ViewSession, PromptsToldToDisappearGoOnTheEleventhRepaintTick)
 // A package whose packet head is damaged says so: what it cut off is lost.
 TEST_F(ViewSession, DamagedPacketHeadsAreTold)
 {
-    CXRVNViewSession s(nullptr, XmASOfflineViewSession, 1, nullptr);
+    CXRVNViewSession s(nullptr, XmASOfflineViewSession, 1);
     s.Enroll("127.0.0.1", "Torva RVN AS Player", 1, 1, 1);
     ASSERT_NE(nullptr, s.GetViewer());
     // A pointer-move packet whose size (3) is smaller than its own head.
@@ -204,7 +206,7 @@ TEST_F(ViewSession, DamagedPacketHeadsAreTold)
 TEST_F(ViewSession, RepaintCopiesTheInvalidBoxPannedByTheScroll)
 {
     ShownParent parent;
-    CXRVNViewSession s(parent.box, XmASOfflineViewSession, 1, nullptr);
+    CXRVNViewSession s(parent.box, XmASOfflineViewSession, 1);
     s.Enroll("127.0.0.1", "Torva RVN AS Player", 1, 1, 1);
     appshare::tagXvAsce* v = s.GetViewer();
     ASSERT_NE(nullptr, v);
@@ -261,7 +263,7 @@ TEST_F(ViewSession, ConferenceEventsReachTheRecordedSession)
 {
     // A conference manager that records the events.
     test::ScopedEventDispatcher dispatcher(Record);
-    CXRVNViewSession s(nullptr, XmASOfflineViewSession, 1, nullptr);
+    CXRVNViewSession s(nullptr, XmASOfflineViewSession, 1);
     s.Enroll("127.0.0.1", "Torva RVN AS Player", 1, 1, 1);
     appshare::tagXvAsce* v = s.GetViewer();
     ASSERT_NE(nullptr, v);
@@ -335,7 +337,7 @@ TEST_F(ViewSession, ConferenceEventsReachTheRecordedSession)
 TEST_F(ViewSession, SupportMeetingsKeepTheViewAndTakeTheAnnotationMenu)
 {
     test::ScopedEventDispatcher dispatcher(Record);
-    CXOfflineViewSession s(nullptr, XmASOfflineViewSession, 5, nullptr);
+    CXOfflineViewSession s(nullptr, XmASOfflineViewSession, 5);
     g_sent.clear();
     for (int32_t type : {310, 1027}) {
         XmEvent e = {XmConfMgr, 0, XmAppSharing, s.GetHandle(), type, 0};
@@ -355,7 +357,7 @@ TEST_F(ViewSession, SupportMeetingsKeepTheViewAndTakeTheAnnotationMenu)
 TEST_F(ViewSession, TheWindowShowsTheScrolledViewOnTeal)
 {
     ShownParent parent;
-    CXRVNViewSession s(parent.box, XmASOfflineViewSession, 1, nullptr);
+    CXRVNViewSession s(parent.box, XmASOfflineViewSession, 1);
     CAsSessionWindow* win = s.GetSessionWindow();
     ASSERT_NE(nullptr, win);
     // The scrolled view alone, no message bar.

@@ -14,7 +14,8 @@ namespace {
 using namespace appshare::test;
 
 // A copy of the module alone in a folder (with the base class library it
-// needs): the outside modules are not found, and their functions fail.
+// needs): the outside modules, asked for by bare name, are not found, and
+// their functions fail.
 TEST(RvnAsCliModule, WithoutItsOutsideModules)
 {
     std::string dir = OXTestHome() + "/alone";
@@ -26,6 +27,10 @@ TEST(RvnAsCliModule, WithoutItsOutsideModules)
     ASSERT_NE(nullptr, m.h) << dlerror();
     ASSERT_EQ(0, m.Get<PFN_INIT>("XAsInitModule")(nullptr));
     EXPECT_TRUE(appshare::test::ModuleTraceHas("XAsInitModule - Initialize GZip failed"));
+    // Each is asked for by its bare name alone, never by a path.
+    EXPECT_TRUE(appshare::test::ModuleTraceHas("XAsInitModule - GZip filename oxgzip.so"));
+    EXPECT_TRUE(appshare::test::ModuleTraceHas("XAsInitModule - JPEG filename oxjpeg.so"));
+    EXPECT_FALSE(appshare::test::ModuleTraceHas("filename /"));
     Bytes body = RunTool("gzip -c", Pattern(100));
     Bytes outBuf(100);
     uint32_t size = 100;
