@@ -113,21 +113,19 @@ CXViewSession::~CXViewSession()
     m_pArmClient.reset();
     XTorvaSessionTrace("Delete AnnoContainer");
     DestroyAnno();
-    if (m_dpy && m_msgWindow)
-        XDestroyWindow(m_dpy, m_msgWindow);
-    m_msgWindow = 0;
     XTorvaSessionTrace("XView session destroy session window");
     m_pSessionWin.reset();
+    // The control tip window went with the view window, its parent.
+    m_msgWindow = 0;
     m_viewWindow = 0;
     if (m_wiOwnTop) {
         gtk_widget_destroy(m_wiOwnTop);
         m_wiOwnTop = nullptr;
     }
-    if (m_dpy) {
-        if (m_cmap)
-            XFreeColormap(m_dpy, m_cmap);
-        XFlush(m_dpy);
-    }
+    // The top-level made for want of a parent and the view's colour map
+    // would stay with the display for the process's life.
+    if (m_dpy && m_cmap)
+        XFreeColormap(m_dpy, m_cmap);
     XTorvaSessionTrace("XView session clean up visual info");
     appshare::XAsCleanupVisualInfo();
     m_cipher.Close();

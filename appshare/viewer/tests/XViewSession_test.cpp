@@ -203,6 +203,52 @@ TEST_F(ViewSession, DamagedPacketHeadsAreTold)
     EXPECT_EQ(1, s.HandleAsPdu(damaged, sizeof(damaged), nullptr, 0));
 }
 
+// A session that goes takes its X resources with it while its parent
+// stays: the control tip window and the colour map of its view are gone
+// from the server, and the top-level it made for want of a parent.
+TEST_F(ViewSession, DestructionFreesItsXResources)
+{
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    const auto TopLevels = [] {
+        GList* all = gtk_window_list_toplevels();
+        const guint n = g_list_length(all);
+        g_list_free(all);
+        return n;
+    };
+    for (bool bParent : {false, true}) {
+        SCOPED_TRACE(bParent ? "in a parent" : "without a parent");
+        ShownParent parent;
+        gtk_widget_show_all(parent.top);
+        const guint nTopLevels = TopLevels();
+        Window tip = 0;
+        Colormap cmap = 0;
+        {
+            CXRVNViewSession s(bParent ? parent.box : nullptr, XmASOfflineViewSession, 1);
+            s.Enroll("127.0.0.1", "Torva RVN AS Player", 1, 1, 1);
+            ASSERT_NE(nullptr, s.GetViewer());
+            tip = s.GetControlTipWindow();
+            cmap = s.GetViewer()->cmap;
+        }
+        EXPECT_EQ(nTopLevels, TopLevels());
+        ASSERT_NE(0u, tip);
+        ASSERT_NE(0u, cmap);
+        XSync(dpy, False);
+        static int s_nErrors;
+        s_nErrors = 0;
+        const XErrorHandler host = XSetErrorHandler([](Display*, XErrorEvent*) {
+            ++s_nErrors;
+            return 0;
+        });
+        XWindowAttributes wa;
+        EXPECT_EQ(0, XGetWindowAttributes(dpy, tip, &wa));
+        XColor c = {};
+        XQueryColor(dpy, cmap, &c);
+        XSync(dpy, False);
+        XSetErrorHandler(host);
+        EXPECT_EQ(2, s_nErrors);
+    }
+}
+
 TEST_F(ViewSession, RepaintCopiesTheInvalidBoxPannedByTheScroll)
 {
     ShownParent parent;
