@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -17,10 +18,38 @@ namespace appshare {
 
 class CXViewSession;
 
-// The viewer's growable arrays: the document model's, growing by 16. The
-// pointer array owns nothing it points to.
+// The viewer's growable arrays: the document model's, growing by N, with
+// Add and RemoveAt answering bool and GetIndex matching through Compare,
+// a hook that compares the entries themselves. The pointer array owns
+// nothing it points to.
 template <typename T, int N>
-using CDvArrayBase = CPDArrayBase<T, N>;
+class CDvArrayBase : public CPDArrayBase<T, N> {
+    typedef CPDArrayBase<T, N> Base;
+
+public:
+    // False when the storage cannot grow or, with bCheckDuplicate, an entry
+    // that Compare matches is present.
+    bool Add(T item, unsigned char bCheckDuplicate = 0)
+    {
+        if (!Expand() || (bCheckDuplicate && GetIndex(item) >= 0))
+            return false;
+        return Base::Add(item) != 0;
+    }
+    // False when i is not an entry's index; later entries move down.
+    bool RemoveAt(int i) { return Base::RemoveAt(i) != 0; }
+    // Room for one more entry (N more when full); false without memory.
+    bool Expand() { return Base::Expand() != 0; }
+    // The first index whose entry Compare matches with item, -1 when none.
+    int GetIndex(T item)
+    {
+        for (int i = 0; i < this->m_nUsed; ++i)
+            if (Compare(&this->m_ppHead[i], &item))
+                return i;
+        return -1;
+    }
+    // Whether the two entries match: the same bytes.
+    virtual bool Compare(T* item1, T* item2) { return std::memcmp(item1, item2, sizeof(T)) == 0; }
+};
 typedef CDvArrayBase<void*, 16> CDvArray;
 
 // One point on one axis: in the view window and on the shared desktop (the

@@ -41,6 +41,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// The colour of the last stroke decoded.
+TSColor g_lastStrokeColor = {};
+
 // The packets of a buffer, one line each.
 void Decode(const uint8_t* p, uint32_t n, Lines& out)
 {
@@ -69,6 +72,7 @@ void Decode(const uint8_t* p, uint32_t n, Lines& out)
             TSHilightAnnotationPDU h;
             // The points close the packet; the first one is shown.
             if (TSReadFixed(nullptr, body, len, &h) && h.pointCount && len >= 4 * int32_t(h.pointCount)) {
+                g_lastStrokeColor = h.pen.color;
                 const uint8_t* first = body + len - 4 * int32_t(h.pointCount);
                 out.push_back("stroke " + std::to_string(h.pointCount) + " " +
                               std::to_string(int16_t(TSLoadWORD(first))) + "," +
@@ -446,20 +450,86 @@ TEST_F(LiveViewer, StrokesGoInBlocksOf250AtDesktopCoordinates)
     CAsAnnotationMgr::GetRgbValues(99, &r, &g, &b);
     EXPECT_EQ((std::vector<int>{255, 0, 0}), (std::vector<int>{r, g, b}));
 
+    // A highlight without a pen sends nothing, one without its points none
+    // of them.
+    XASPen pen = {0, 8, 1, 2, 3};
+    session->HilightAnnotation(v->shareID, nullptr, 3, nullptr);
+    session->HilightAnnotation(v->shareID, &pen, 3, nullptr);
+    EXPECT_TRUE(Take(v).empty());
+    // A manager given no display or window makes no GC.
+    {
+        CAsAnnotationMgr alone(session.get());
+        EXPECT_EQ(0, alone.Initialize(nullptr, 0));
+        EXPECT_EQ(nullptr, alone.GetGC());
+        GC gc = nullptr;
+        EXPECT_EQ(0, alone.createGC(0, &gc));
+        alone.SetCursor();
+    }
+
+    // A stroke goes in the colour of the last index from 0 to 13; 14 and -1
+    // leave it.
+    auto colour = [&] {
+        anno->DoProcessButton(10, 5);
+        anno->DoProcessMotion(12, 6);
+        anno->DoProcessRelease(0, 0);
+        Take(v);
+        return std::vector<int>{g_lastStrokeColor.c1, g_lastStrokeColor.c2, g_lastStrokeColor.c3};
+    };
+    anno->SetColorIndex(3);
+    EXPECT_EQ((std::vector<int>{128, 0, 0}), colour());
+    for (int index : {14, -1, 15}) {
+        anno->SetColorIndex(index);
+        EXPECT_EQ((std::vector<int>{128, 0, 0}), colour()) << index;
+    }
+    anno->SetColorIndex(13);
+    EXPECT_EQ((std::vector<int>{192, 192, 192}), colour());
+
     // The presenter acknowledges own strokes: the oldest goes.
-    EXPECT_EQ(6, anno->GetObjectCount());
+    EXPECT_EQ(11, anno->GetObjectCount());
     const CAsAnnotationHilightObject* second = anno->GetObject(1);
     Presenter(6, 1, v->shareID);
-    EXPECT_EQ(5, anno->GetObjectCount());
+    EXPECT_EQ(10, anno->GetObjectCount());
     EXPECT_EQ(second, anno->GetObject(0));
-    EXPECT_EQ(nullptr, anno->GetObject(5));
+    EXPECT_EQ(nullptr, anno->GetObject(10));
     Presenter(6, 1, v->shareID + 1);
-    EXPECT_EQ(5, anno->GetObjectCount());
+    EXPECT_EQ(10, anno->GetObjectCount());
 
     // Leaving annotation mode drops the strokes.
     EXPECT_EQ(0, session->OnAnnoMode(0));
     EXPECT_EQ(nullptr, session->GetAnnotationMgr());
     EXPECT_EQ(-1, session->DestroyAnno());
+}
+
+// The annotation arrays: Add and RemoveAt answer whether they did it, and
+// GetIndex (hence Add's duplicate check) matches through the Compare hook.
+TEST(AnnotationArray, AddRemoveAndTheCompareHook)
+{
+    int items[3] = {};
+    CDvArray a;
+    for (int& item : items)
+        EXPECT_TRUE(a.Add(&item, 0));
+    EXPECT_TRUE(a.Add(&items[0], 0)) << "no check, no refusal";
+    EXPECT_FALSE(a.Add(&items[1], 1));
+    EXPECT_EQ(4, a.GetCount());
+    EXPECT_EQ(2, a.GetIndex(&items[2]));
+    EXPECT_FALSE(a.RemoveAt(4));
+    EXPECT_FALSE(a.RemoveAt(-1));
+    EXPECT_TRUE(a.RemoveAt(1));
+    EXPECT_EQ(3, a.GetCount());
+    EXPECT_EQ(&items[2], a[1]) << "later entries move down";
+    EXPECT_EQ(nullptr, a[3]);
+
+    // A hook that matches every entry: the first is found for anything.
+    struct AllMatch : CDvArray {
+        bool Compare(void**, void**) override { return true; }
+    } all;
+    EXPECT_TRUE(all.Add(&items[0], 1));
+    EXPECT_FALSE(all.Add(&items[1], 1));
+    EXPECT_EQ(0, all.GetIndex(&items[2]));
+    EXPECT_EQ(1, all.GetCount());
+    a.RemoveAll();
+    EXPECT_EQ(0, a.GetCount());
+    EXPECT_EQ(-1, a.GetIndex(&items[0]));
 }
 
 // In annotation mode the repaint waits while a stroke is drawn, and after
