@@ -384,6 +384,42 @@ TEST(KeyFrameLists, RecordsReadWithoutMemoryAreKeptOrDropped)
     EXPECT_FALSE(failed);
 }
 
+// A session made without the played-back cache map still asks for the
+// caches its key frame's PDUs draw from; one cleaned up holds no entries
+// and asks for nothing.
+TEST(KeyFrameLists, WithoutACacheMapAndAfterCleanup)
+{
+    CAsRvn2Session session(0, 10000);
+    session.SetASPMode(true);
+    const Bytes cache = AspDataIndexPayload(9, {});
+    ASSERT_TRUE(session.ParseASPDataIndexData(EVENT_AS_ASPCACHE, 1, 5, 50, cache.data(), uint32_t(cache.size()),
+                                              false));
+    for (uint32_t id : {1u, 2u}) {
+        const Bytes entry = AspDataIndexPayload(id, id == 1 ? std::vector<uint32_t>{9} : std::vector<uint32_t>{});
+        ASSERT_TRUE(session.ParseASPDataIndexData(EVENT_AS_ASPDATAINDEX, 1, 10 * id, 100, entry.data(),
+                                                  uint32_t(entry.size()), false));
+    }
+    const Bytes frame = AspKeyFramePayload({1, 2});
+    ASSERT_TRUE(session.ParseASPKeyFrameData(1, 30, 200, frame.data(), uint32_t(frame.size()), 2, 0));
+    auto ask = [&] {
+        ReqFileList files;
+        uint32_t start = 250, end = 400;
+        session.NotifyRequestData(0, 0, start, end, files, true, 250, false, false);
+        std::string got;
+        for (const tagReqFileInfo& f : files)
+            got += "{" + std::to_string(f.dwOffset) + "}";
+        return got;
+    };
+    EXPECT_NE(std::string::npos, ask().find("{5}"));
+    EXPECT_EQ(3u, session.GetIndexDataCount());
+
+    session.Cleanup();
+    EXPECT_EQ(0u, session.GetIndexDataCount());
+    for (uint32_t id : {1u, 2u, 9u})
+        EXPECT_EQ(nullptr, session.SearchASPDataIndex(id)) << id;
+    EXPECT_EQ("", ask());
+}
+
 TEST_F(PlaybackTest, RangesOutsideAndAcrossSessions)
 {
     Sessions({{0, 1999}, {3000, 5000}});
