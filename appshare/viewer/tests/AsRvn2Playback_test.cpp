@@ -204,6 +204,43 @@ TEST_F(PlaybackTest, OffsetsThatDoNotGrowLeaveRangesOpen)
     }
 }
 
+// A mixed session (first-format key frames, then second-format data from
+// A = 3000 on): the first format serves [start, A - 1], its last range
+// ending where the second-format data begins, the second format [A, end].
+TEST_F(PlaybackTest, MixedSessionsSplitAtTheSecondFormatsStart)
+{
+    Sessions({{0, 10000}});
+    Index(9, {IndexRecord(0, 1000, EVENT_AS_KEYFRAME), IndexRecord(500, 2000, EVENT_AS_KEYFRAME),
+              IndexRecord(900, 3000, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(2, {})),
+              IndexRecord(1200, 4000, EVENT_AS_ASPKEYFRAME, 3, 0, AspKeyFramePayload({2, 3})),
+              IndexRecord(1500, 4100, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(4, {}))});
+    ASSERT_EQ(3000u, playback.GetSessionAt(0)->GetASPStartTime());
+    ctl->HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
+    struct Case {
+        const char* name;
+        uint32_t start, end;
+        const char* files;
+        const char* moved;
+    } const kCases[] = {
+        {"before A: the last key frame runs to the second format's first entry", 1500, 2500, "{9,500,400}",
+         "[2000,2999]"},
+        {"across A: both formats", 1500, 4050, "{9,500,400}{9,900,300}{9,1200,300}", "[2000,4050]"},
+        {"from A on: the second format alone", 3500, 4050, "{9,1200,300}", "[3500,4050]"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        uint32_t start = c.start, end = c.end;
+        ReqFileList files;
+        playback.GetSessionAt(0)->NotifyRequestData(kReq, kSid, start, end, files, false, 0, false, false);
+        std::string got;
+        for (const tagReqFileInfo& f : files)
+            got += "{" + std::to_string(f.dwFileId) + "," + std::to_string(f.dwOffset) + "," +
+                   std::to_string(f.dwLength) + "}";
+        EXPECT_EQ(c.files, got);
+        EXPECT_EQ(c.moved, "[" + std::to_string(start) + "," + std::to_string(end) + "]");
+    }
+}
+
 // A host's key frame keeps only the latest PDU of each kind: a skip asks the
 // PDUs of the session's earlier key frames too (each once, with their
 // caches, in file order), so that what the last key frame left out but the
