@@ -13,7 +13,7 @@ using namespace appshare;
 
 class FuzzSession : public CXAsSession, public IXhAnnoPresenter {
 public:
-    FuzzSession() : CXAsSession(this, XmDesktopSharingSession, 0, nullptr) {}
+    FuzzSession() : CXAsSession(this, XmDesktopSharingSession, 0) {}
     void ChangeViewWindowTitle(char*) override {}
     void HandleJavaClearCache() override {}
     int Enroll(const char*, const char*, uint32_t, uint32_t, uint32_t) override { return 0; }

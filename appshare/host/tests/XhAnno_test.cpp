@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "appshare/host/XhAnno.h"
+#include "base/tests/OXTestSupport.h"
 #include "testing/MvxX11TestSupport.h"
 #include "testing/TestTempFolder.h"
 
@@ -35,7 +36,7 @@ using namespace appshare;
 // A presenting session that writes what the link asks of it.
 class AnnoSession : public CXAsSession, public IXhAnnoPresenter {
 public:
-    AnnoSession() : CXAsSession(this, XmDesktopSharingSession, 0, nullptr) {}
+    AnnoSession() : CXAsSession(this, XmDesktopSharingSession, 0) {}
     void ChangeViewWindowTitle(char*) override {}
     void HandleJavaClearCache() override {}
     int Enroll(const char*, const char*, uint32_t, uint32_t, uint32_t) override { return 0; }
@@ -415,22 +416,34 @@ TEST(XhAnnoLink, PythonPeer)
     EXPECT_TRUE(session.Has("unshare"));
 }
 
+// A length below 4, or above 16 MiB (which the link would wait for without
+// end), closes it.
 TEST(XhAnnoLink, LengthBelowFourClosesTheLink)
 {
-    AnnoSession session;
-    CXhAnnoContainer c(&session);
-    const long port = ListenForPeer(c);
-    ASSERT_GT(port, 0);
-    Peer peer(port, {"hello", "1", "wait", "207", "short", "2", "read"});
-    auto pump = [&c] { c.GetSocket().OnIdle(); };
-    ASSERT_TRUE(PumpUntil(pump, [&] { return peer.Done(); }));
-    EXPECT_EQ(0, peer.ExitCode());
-    EXPECT_FALSE(c.GetSocket().IsConnected());
-    EXPECT_FALSE(c.GetSocket().IsListening());
-    // Sending now ends annotation in the session.
-    session.log.clear();
-    EXPECT_EQ(-3, c.SendHelloMsg());
-    EXPECT_EQ((std::vector<std::string>{"unshare", "anno 0"}), session.log);
+    struct Case {
+        const char* name;
+        std::vector<std::string> steps;
+    } const kCases[] = {
+        {"below four", {"hello", "1", "wait", "207", "short", "2", "read"}},
+        {"above 16 MiB", {"hello", "1", "wait", "207", "length", "16777217", "read"}},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        AnnoSession session;
+        CXhAnnoContainer c(&session);
+        const long port = ListenForPeer(c);
+        ASSERT_GT(port, 0);
+        Peer peer(port, k.steps);
+        auto pump = [&c] { c.GetSocket().OnIdle(); };
+        ASSERT_TRUE(PumpUntil(pump, [&] { return peer.Done(); }));
+        EXPECT_EQ(0, peer.ExitCode());
+        EXPECT_FALSE(c.GetSocket().IsConnected());
+        EXPECT_FALSE(c.GetSocket().IsListening());
+        // Sending now ends annotation in the session.
+        session.log.clear();
+        EXPECT_EQ(-3, c.SendHelloMsg());
+        EXPECT_EQ((std::vector<std::string>{"unshare", "anno 0"}), session.log);
+    }
 }
 
 // The helper's start and menu reach the session through its presenter face
@@ -526,6 +539,33 @@ bool IsZombie(pid_t pid)
     std::getline(stat, line);
     const size_t close = line.rfind(')');
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// A helper that cannot be started (a program without oxanno beside it, here
+// a copy of this one alone in a folder) is no start: -1, no pid, no
+// annotation state, nothing listening.
+TEST(XhAnnoHelper, AHelperThatCannotStartIsNoStart)
+{
+    if (std::getenv("XHANNO_ALONE")) {
+        AnnoSession session;
+        CXhAnnoContainer c(&session);
+        EXPECT_EQ(-1, c.Start());
+        EXPECT_EQ(-1, c.GetPid());
+        EXPECT_FALSE(c.GetSocket().IsListening());
+        EXPECT_TRUE(session.log.empty());
+        return;
+    }
+    const std::string dir = OXTestHome() + "/alone";
+    std::string out;
+    ASSERT_EQ(0, OXTestRun("mkdir -p " + dir + " && cp /proc/" + std::to_string(getpid()) + "/exe " + dir +
+                               "/anno_alone",
+                           &out))
+        << out;
+    EXPECT_EQ(0, OXTestRun("XHANNO_ALONE=1 " + dir +
+                               "/anno_alone --gtest_filter=XhAnnoHelper.AHelperThatCannotStartIsNoStart 2>&1",
+                           &out))
+        << out;
+    EXPECT_NE(std::string::npos, out.find("[  PASSED  ] 1 test")) << out;
 }
 
 TEST(XhAnnoHelper, HowAHelperEnds)

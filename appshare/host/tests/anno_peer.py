@@ -77,6 +77,10 @@ def main():
             length = int(arg)
             sock.sendall(struct.pack('<I', length) + bytes(max(1, length - 4)))
             i += 2
+        elif step == 'length':
+            # A length field alone, with a few bytes of what it announces.
+            sock.sendall(struct.pack('<I', int(arg)) + bytes(8))
+            i += 2
         elif step == 'second':
             try:
                 extra = socket.create_connection(('127.0.0.1', port), timeout=2)
