@@ -390,6 +390,8 @@ TEST(XhAnnoLink, PythonPeer)
     const XASPen pen{0, 4, 10, 20, 30};
     const XASPoint points[3] = {{1, 2}, {3, 4}, {5, -6}};
     EXPECT_EQ(0, c.HilightAnnotation(9, &pen, 3, points));
+    // Without pen or points: a zero pen and no points.
+    EXPECT_EQ(0, c.HilightAnnotation(9, nullptr, 3, nullptr));
     EXPECT_EQ(-1, c.SendColorChanged(-1));
     std::vector<char> bytes(70000, 'x');
     XImage image{};
@@ -403,7 +405,8 @@ TEST(XhAnnoLink, PythonPeer)
     EXPECT_EQ(0, peer.ExitCode());
 
     const std::vector<std::string> expected = {"204 21 2 0",         "207 21 666 0",      "second refused",
-                                               "202 33 3 12",        "208 113 0 92",      "209 4489 0 4468",
+                                               "202 33 3 12",        "202 21 0 0",        "208 113 0 92",
+                                               "209 4489 0 4468",
                                                "210 32793 0 32772",  "210 32793 0 32772", "211 21 0 0"};
     EXPECT_EQ(expected, peer.Lines());
     EXPECT_EQ("share window 4660", session.log.at(0));
