@@ -201,6 +201,12 @@ TEST_F(ViewSession, DamagedPacketHeadsAreTold)
     // A pointer-move packet whose size (3) is smaller than its own head.
     uint8_t damaged[] = {110, 3, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(1, s.HandleAsPdu(damaged, sizeof(damaged), nullptr, 0));
+    // A recorded package of a negative size, or one past 32 bits, reads
+    // nothing: here a flag word and a packet head of 5 bytes.
+    std::vector<unsigned char> package = {0, 0, 0, 0, 110, 5, 0, 0, 0};
+    EXPECT_EQ(0, s.HandleAsPduPackage(package.data(), -5));
+    EXPECT_EQ(0, s.HandleAsPduPackage(package.data(), (long(1) << 32) + 100));
+    EXPECT_EQ(0, s.HandleAsPduPackage(package.data(), long(package.size())));
 }
 
 // A session that goes takes its X resources with it while its parent
