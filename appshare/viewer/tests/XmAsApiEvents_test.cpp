@@ -74,6 +74,7 @@ TEST(XmAsApiEvents, DispatchByType)
     const uint32_t key = Bytes(std::string(31, 'k') + "\x05", false);
     const uint32_t shortKey = Bytes(std::string(16, 'k'), false);
     const uint32_t iv = Bytes(std::string(15, 'v') + "\x09", false);
+    const uint32_t shortIv = Bytes(std::string(8, 'v'), false);
     const EventCase kCases[] = {
         {"restore window", 3, 1, {"position 1"}},
         {"remote control", 262, 1, {"remote 1"}},
@@ -87,6 +88,7 @@ TEST(XmAsApiEvents, DispatchByType)
         {"session key", 769, int32_t(key), {"key 5"}},
         {"session key of 16 bytes", 769, int32_t(shortKey), {}},
         {"iv", 771, int32_t(iv), {"iv 9"}},
+        {"iv of 8 bytes", 771, int32_t(shortIv), {}},
         {"end-to-end flag", 770, 1, {"flag 1"}},
         {"co-browser session", 2053, 0, {"cotype 15"}},
         {"co-browser title: presenter only", 2051, int32_t(title), {}},
