@@ -180,6 +180,10 @@ def start_player(args, tmp, home, display, what, extra=None):
     })
     asan = env.get("ASAN_OPTIONS", "")
     env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "intercept_tls_get_addr=0"
+    # Under a sanitizer its runtime makes this module's loads of the gzip and
+    # JPEG modules by bare name, which then miss the module's run path.
+    if any(s in subprocess.run(["ldd", args.rvnplay], capture_output=True).stdout for s in (b"libasan", b"libtsan")):
+        env["LD_LIBRARY_PATH"] = args.out
     env.update(extra or {})
     out = open(os.path.join(tmp, "rvnplay.out"), "w")
     return subprocess.Popen([args.rvnplay] + what, env=env, cwd=tmp, stdout=out, stderr=subprocess.STDOUT)

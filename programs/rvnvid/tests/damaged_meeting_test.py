@@ -621,6 +621,10 @@ def run_case(case, args, meetings):
                 "RVNPLAY_FRAMEWORK": os.path.join(out, "libplayerframe.so")})
     asan = env.get("ASAN_OPTIONS", "")
     env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "intercept_tls_get_addr=0"
+    # Under a sanitizer its runtime makes the sharing module's loads of the
+    # gzip and JPEG modules by bare name, which then miss the module's run path.
+    if re.search(rb"lib[at]san", subprocess.run(["ldd", args.rvnplay], capture_output=True).stdout):
+        env["LD_LIBRARY_PATH"] = out
     command = [args.rvnplay, path]
     if case.locked:
         # The folder is closed to the player's user; one who is not root in a
