@@ -21,7 +21,6 @@ constexpr const char* kExpires = "Mon, 18 May 1974 00:00:00 GMT";
 constexpr const char* kAccept = "application/x-rtsp-tunnelled, */*";
 constexpr const char* kPostBodyLength = "6720000";
 constexpr long kGetDelayUsec = 500000;
-constexpr WORD kStandardHttpsPort = 443;
 constexpr long kRebuildWaitSec = 3;
 
 CmResult SetDwordOption(ICmTransport* aTransport, DWORD aOption, DWORD aValue)
@@ -38,12 +37,6 @@ int HkvTunnelAcceptance(const BYTE* pData, DWORD dwLength)
     if (!pData || dwLength < 4)
         return 0;
     return pData[2] == 0 ? 1 : 0;
-}
-
-CHKVConnector::Ports& CHKVConnector::LadderPorts()
-{
-    static Ports s_Ports;
-    return s_Ports;
 }
 
 CHKVConnector::CHKVConnector(CSession* pSession, CCmChannelManager* pChannelManager,
@@ -136,15 +129,14 @@ DWORD CHKVConnector::Connect(const char* lpcAddr, const WORD& wPort)
         return TCPConnect(lpcAddr, wPort);
     }
     if (!m_bHTTP80) {
-        const WORD wHttp = LadderPorts().wHttp;
         CM_INFO_TRACE_THIS("CHKVConnector::Connect(), will connect in HTTP ( 80 ) Addr = " << lpcAddr
-                                                                                        << " Port = " << wHttp);
+                                                                                        << " Port = " << kHttpPort);
         SwitchConnectType();
-        return HTTPConnect(lpcAddr, wHttp);
+        return HTTPConnect(lpcAddr, kHttpPort);
     }
     CM_INFO_TRACE_THIS("CHKVConnector::Connect(), will connect in SSL Addr = " << lpcAddr);
     m_bSSL = TRUE;
-    return HTTPConnect(lpcAddr, GetServerType() == 1 ? wPort : LadderPorts().wHttps);
+    return HTTPConnect(lpcAddr, GetServerType() == 1 ? wPort : kHttpsPort);
 }
 
 DWORD CHKVConnector::TCPConnect(const char* lpcAddr, const WORD& wPort)
@@ -202,7 +194,7 @@ void CHKVConnector::OnConnectIndication(CmResult aResult, ICmTransport* pTranspo
         m_pRtspClient->ResetRTSPStatus();
     // Every fallback goes to the address of the attempt that failed.
     const CCmString strHost = m_TCPAddr.GetIpDisplayName();
-    Connect(strHost.c_str(), LadderPorts().wHttp);
+    Connect(strHost.c_str(), kHttpPort);
 }
 
 DWORD CHKVConnector::HTTPConnect(const char* lpcAddr, const WORD& wPort)
@@ -256,12 +248,8 @@ DWORD CHKVConnector::HTTPConnect(const char* lpcAddr, const WORD& wPort)
                            << rv);
         return CM_ERROR_FAILURE;
     }
-    SetDwordOption(m_pHttpPostChannel.Get(), CM_OPT_HTTP_LOCK_ADDRESS, 1);
     // The GET channel is locked once the POST head went out, for a gateway.
-    // A TLS channel left unlocked goes to 443: where the ladder's HTTPS port
-    // is another (a test's), it is locked at once so that it goes there.
-    if (m_bSSL && GetServerType() != 1 && wPort != kStandardHttpsPort)
-        SetDwordOption(m_pHttpGetChannel.Get(), CM_OPT_HTTP_LOCK_ADDRESS, 1);
+    SetDwordOption(m_pHttpPostChannel.Get(), CM_OPT_HTTP_LOCK_ADDRESS, 1);
     rv = m_pHttpPostChannel->AsyncOpen(this);
     if (CM_FAILED(rv)) {
         CM_ERROR_TRACE_THIS("CHKVConnector::HTTPConnect(), AsyncOpen() Failed, cmResult = " << rv);
@@ -317,11 +305,11 @@ void CHKVConnector::OnConnect(CmResult aReason, ICmChannel* aChannelId)
         // Every fallback goes to the address of the attempt that failed.
     const CCmString strHost = m_TCPAddr.GetIpDisplayName();
         if (!m_bHTTP80) {
-            Connect(strHost.c_str(), LadderPorts().wHttp);
+            Connect(strHost.c_str(), kHttpPort);
             return;
         }
         if (!m_bSSL) {
-            Connect(strHost.c_str(), LadderPorts().wHttps);
+            Connect(strHost.c_str(), kHttpsPort);
             return;
         }
         if (GetServerType() == 1 && !m_bConnectDirect && aChannelId == m_pHttpPostChannel.Get() &&
@@ -479,7 +467,7 @@ void CHKVConnector::OnReceive(CCmMessageBlock& Data, ICmTransport* pTransport, C
     m_bSendGetHead = FALSE;
     // Every fallback goes to the address of the attempt that failed.
     const CCmString strHost = m_TCPAddr.GetIpDisplayName();
-    Connect(strHost.c_str(), LadderPorts().wHttps);
+    Connect(strHost.c_str(), kHttpsPort);
 }
 
 void CHKVConnector::OnSend(ICmTransport* /*pTransport*/, CCmTransportParameter* /*pParam*/)

@@ -60,13 +60,9 @@ class CHKVConnector : public ICmAcceptorConnectorSink,
                       public CCmTimerWrapperIDSink
 {
 public:
-    // The tunnels' ports; tests point them at their own servers.
-    struct Ports
-    {
-        WORD wHttp = 80;
-        WORD wHttps = 443;
-    };
-    static Ports& LadderPorts();
+    // The tunnels' ports.
+    static constexpr WORD kHttpPort = 80;
+    static constexpr WORD kHttpsPort = 443;
 
     static constexpr const char* kTunnelPath = "/SmpDsBhgRl";
     static constexpr DWORD kGuidLength = 36;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "crypto/MediaConfEncrypt.h"
+#include "session/streaming/Session.h"
 #include "session/transport/CmConnectionInterface.h"
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmTrace.h"
@@ -34,10 +35,9 @@ const char* SetupTypeName(DWORD dwListenType)
 
 } // namespace
 
-CRTSPClient::CRTSPClient(IRtspClientSession* pSession, CCmConnectionManager* /*pConnManager*/,
-                         ICmAcceptorConnectorSink* /*pSink*/)
+CRTSPClient::CRTSPClient(CSession* pSession, CCmConnectionManager* pConnManager, ICmAcceptorConnectorSink* pSink)
     : m_dwActualBufLen(0), m_rsStatus(RECV_INIT), m_rcStatus(CMRGC_Option), m_dwRequestSeq(1),
-      m_dwListenType(CMRGT_UDP), m_pSession(pSession),
+      m_dwListenType(CMRGT_UDP), m_bInTCP(FALSE), m_pSession(pSession), m_pConnMrg(pConnManager), m_pSink(pSink),
       m_pEncryption(new CMediaConfEncrypt())
 {
 }

@@ -10,13 +10,15 @@
 #include <string>
 
 #include "session/streaming/RtspClientMessage.h"
+#include "session/transport/CmConnectionInterface.h"
 #include "toolkit/CmDef.h"
+#include "toolkit/CmInetAddr.h"
+#include "toolkit/CmReferenceControl.h"
 
 class CCmConnectionManager;
 class CCmMessageBlock;
 class CMediaConfEncrypt;
-class ICmAcceptorConnectorSink;
-class ICmTransport;
+class CSession;
 
 // What the client reads of the streaming session that owns it.
 class IRtspClientSession
@@ -83,8 +85,9 @@ public:
     };
 
     // The connection manager and the connector sink are the session's; the
-    // client does not use them.
-    CRTSPClient(IRtspClientSession* pSession, CCmConnectionManager* pConnManager, ICmAcceptorConnectorSink* pSink);
+    // client keeps them and does not use them. It reads the session through
+    // IRtspClientSession.
+    CRTSPClient(CSession* pSession, CCmConnectionManager* pConnManager, ICmAcceptorConnectorSink* pSink);
     ~CRTSPClient();
 
     CRTSPClient(const CRTSPClient&) = delete;
@@ -139,6 +142,16 @@ private:
     std::string m_strRTSPSessionID;
     DWORD m_dwRequestSeq;
     DWORD m_dwListenType;
-    IRtspClientSession* m_pSession;
+    // Not consulted.
+    BOOL m_bInTCP;
+    CSession* m_pSession;
+    // Kept from the constructor; not consulted.
+    CCmConnectionManager* m_pConnMrg;
+    // Empty; not consulted.
+    CCmComAutoPtr<ICmAcceptor> m_pAcceptor;
+    // The session's HKV connector; kept, not consulted.
+    ICmAcceptorConnectorSink* m_pSink;
+    // Empty; not consulted.
+    CCmInetAddr m_Addr;
     std::unique_ptr<CMediaConfEncrypt> m_pEncryption;
 };

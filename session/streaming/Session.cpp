@@ -16,22 +16,12 @@
 #include "session/streaming/RTCPConnector.h"
 #include "session/streaming/SSMConnector.h"
 #include "session/transport/CmConnectionManager.h"
-#include "toolkit/CmConfig.h"
 #include "toolkit/CmTrace.h"
 
 namespace {
 
 // Interval values in seconds, by index.
 constexpr long kIntervalSeconds[CSession::INTERVAL_COUNT] = {150, 45, 45, 300, 5};
-const char kSettings[] = "Streaming";
-
-// A positive setting of the section, else aDefault.
-long Setting(const char* aKey, long aDefault)
-{
-    const int nValue = get_int_param(kSettings, aKey);
-    return nValue > 0 ? nValue : aDefault;
-}
-
 bool StartsWith(const char* pszText, const char* pszPrefix)
 {
     return std::strncmp(pszText, pszPrefix, std::strlen(pszPrefix)) == 0;
@@ -116,7 +106,7 @@ int CSession::Initialize(LPBYTE lpFileName, DWORD dwFileNamelen, LPBYTE /*lpRand
         CM_ERROR_TRACE_THIS("CSession::Initialize(), lpFileName is NULL or dwFileNamelen is 0");
         return CM_ERROR_FAILURE;
     }
-    ReadSettings();
+    InitIntervals();
 
     m_strFileName.assign(reinterpret_cast<const char*>(lpFileName), dwFileNamelen);
     m_bInit = TRUE;
@@ -147,17 +137,14 @@ int CSession::Initialize(LPBYTE lpFileName, DWORD dwFileNamelen, LPBYTE /*lpRand
     return CM_OK;
 }
 
-void CSession::ReadSettings()
+void CSession::InitIntervals()
 {
     for (int i = 0; i < INTERVAL_COUNT; ++i)
         m_TimeValue[i] = CCmTimeValue(kIntervalSeconds[i], 0);
-    m_lKeepAliveSeconds = Setting("KeepAliveSeconds", kKeepAliveSeconds);
-    m_dwRejoinSeconds = static_cast<DWORD>(Setting("RejoinSeconds", kRejoinSeconds));
-    m_dwJoinAttempts = static_cast<DWORD>(Setting("JoinAttempts", kJoinAttempts));
-    CM_INFO_TRACE_THIS("CSession::ReadSettings, keep-alive " << m_lKeepAliveSeconds << " s, rejoin "
-                       << m_dwRejoinSeconds << " s, listen " << m_TimeValue[INTERVAL_LISTEN].GetSec()
+    CM_INFO_TRACE_THIS("CSession::InitIntervals, keep-alive " << kKeepAliveSeconds << " s, rejoin "
+                       << kRejoinSeconds << " s, listen " << m_TimeValue[INTERVAL_LISTEN].GetSec()
                        << " s, lost rejoin " << m_TimeValue[INTERVAL_REJOIN].GetSec() << " s, attempts "
-                       << m_dwJoinAttempts);
+                       << kJoinAttempts);
 }
 
 int CSession::JoinSession(char* pszAppSvrIP, int iPort)

@@ -100,10 +100,9 @@ public:
     static constexpr DWORD kReceiveBufferSize = MM_HEADER_LEN + 0xFFFF;
     static constexpr DWORD kRequestBufferSize = 8192;
     static constexpr DWORD kHeaderPartial = 0xFFFFFFFF;
-    // Defaults of the settings in section "Streaming" (README): the
-    // keep-alive period, the rejoin wait (that many seconds and up to as
-    // many more, at random), and the SSM requests in a row that may bring
-    // no stream before the session gives up.
+    // The keep-alive period, the rejoin wait (that many seconds and up to
+    // as many more, at random), and the SSM requests in a row that may
+    // bring no stream before the session gives up.
     static constexpr long kKeepAliveSeconds = 10;
     static constexpr DWORD kRejoinSeconds = 10;
     static constexpr DWORD kJoinAttempts = 4;
@@ -210,6 +209,8 @@ public:
     DWORD GetConnectCount() const { return m_dwConnectCount; }
     CRTSPClient* GetRTSPClient() const { return m_pRTSPClient.get(); }
     CHKVConnector* GetHkvConnector() const { return m_pHkvConnector.get(); }
+    CAudioStreamAcceptor* GetAudioStreamAcceptor() const { return m_pAudioStreamAcceptor.get(); }
+    CRTCPConnector* GetRTCPConnector() const { return m_pRTCPConnector.get(); }
     // The SSM URL text for the current state, as ConnToSSM builds it.
     bool BuildSsmUrl(const CCmString& server_addr, CCmString& strUrl) const;
 
@@ -221,8 +222,8 @@ private:
     bool EndIfNoAttemptLeft();
     // Received media: the server serves the stream, the budgets start afresh.
     void StreamDelivered();
-    // The "Streaming" settings, read by Initialize.
-    void ReadSettings();
+    // The fixed intervals, set by Initialize.
+    void InitIntervals();
     // Schedules the rejoin timer with a random 10 to 19 seconds.
     void ScheduleRejoin();
     void ScheduleKeepAlive();
@@ -320,7 +321,4 @@ private:
     DWORD m_dwRejoins = 0;
     // 600 answers followed since the last SSM request of the kept URL.
     DWORD m_dwSsmReferrals = 0;
-    long m_lKeepAliveSeconds = kKeepAliveSeconds;
-    DWORD m_dwRejoinSeconds = kRejoinSeconds;
-    DWORD m_dwJoinAttempts = kJoinAttempts;
 };

@@ -82,7 +82,7 @@ void CSession::JoinFailed()
 
 bool CSession::EndIfNoAttemptLeft()
 {
-    if (m_dwRejoins + 1 < m_dwJoinAttempts)
+    if (m_dwRejoins + 1 < kJoinAttempts)
         return false;
     CM_ERROR_TRACE_THIS("CSession, " << m_dwRejoins + 1 << " joins in a row brought no stream, join failed,conf id = "
                                      << m_dwConfID);
@@ -99,14 +99,14 @@ void CSession::StreamDelivered()
 void CSession::ScheduleRejoin()
 {
     m_pSsmTimer->Schedule(this,
-                          CCmTimeValue(static_cast<long>(GetRandomInterval(m_dwRejoinSeconds, m_dwRejoinSeconds)), 0),
+                          CCmTimeValue(static_cast<long>(GetRandomInterval(kRejoinSeconds, kRejoinSeconds)), 0),
                           0);
 }
 
 void CSession::ScheduleKeepAlive()
 {
     m_dwHandshakeStalls = 0;
-    m_pKeepAliveTimer->Schedule(this, CCmTimeValue(m_lKeepAliveSeconds, 0), 0);
+    m_pKeepAliveTimer->Schedule(this, CCmTimeValue(kKeepAliveSeconds, 0), 0);
 }
 
 WORD CSession::GetClientUdpPort()
@@ -295,7 +295,7 @@ void CSession::OnReceiveFromSSM(const DWORD& dwStatus, CCmMessageBlock* pMsgBlk)
             CM_ERROR_TRACE_THIS("CSession::OnReceiveFromSSM(), can't pick new SSM addr, cmResult = " << rv);
             return;
         }
-        const DWORD cmResult = ConnToSSM(pszSSMAddr.get(), CHKVConnector::LadderPorts().wHttp, FALSE);
+        const DWORD cmResult = ConnToSSM(pszSSMAddr.get(), CHKVConnector::kHttpPort, FALSE);
         CM_ASSERTE(CM_SUCCEEDED(cmResult));
         if (cmResult != CM_OK) {
             JoinFailed();

@@ -143,7 +143,7 @@ void CSession::OnListenTimeOut(void* /*lpPtr*/)
     m_pRTSPClient->SwitchListenType(dwType);
     DWORD dwNew = 0;
     m_pRTSPClient->GetListenType(dwNew);
-    if (dwNew == CMRGT_NONE && (m_dwLadderRejoins > 0 || m_dwRejoins + 1 >= m_dwJoinAttempts)) {
+    if (dwNew == CMRGT_NONE && (m_dwLadderRejoins > 0 || m_dwRejoins + 1 >= kJoinAttempts)) {
         // Every data path failed again after a full rejoin, or no rejoin
         // is left: this server will not serve the stream, and trying on
         // would never end.

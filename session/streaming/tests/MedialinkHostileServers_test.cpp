@@ -6,8 +6,8 @@
 // streaming session, all run side by side on this (the toolkit's main)
 // thread, ends with status 22 within the bound its settings give, its HTTP
 // channel with the time-out reason where the answer never came, in bounded
-// memory; joined again, each ends the same way. The bounds are set short
-// through the settings.
+// memory; joined again, each ends the same way. The HTTP answer's bound is
+// set short through the settings; the join's waits are the session's own.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -30,15 +30,15 @@ using Clock = std::chrono::steady_clock;
 
 const char kTicket[] = "VGlja2V0";
 // The settings of the run: one second for an HTTP answer (head and body) and a
-// body's idle time; rejoins after 1 s (the SSM answer's wait too, which the
-// channel's own bound, armed first, comes just before); two SSM requests
-// without a stream before the session gives up.
-const char kSettings[] = "[Http]\nAnswerWaitSeconds=1\nBodyIdleSeconds=1\n"
-                         "[Streaming]\nRejoinSeconds=1\nKeepAliveSeconds=1\nJoinAttempts=2\n";
+// body's idle time. The session rejoins after 10 to 19 s (the SSM answer's
+// wait too, which the channel's own bound, armed first, comes before); four
+// SSM requests without a stream before it gives up.
+const char kSettings[] = "[Http]\nAnswerWaitSeconds=1\nBodyIdleSeconds=1\n";
 // The documented bound of a join against a server that never lets it come
-// to a stream: each of the two attempts waits the rejoin wait for its
-// answer, and its expiry is the rejoin.
-constexpr double kBoundSeconds = 2 * 1;
+// to a stream: each of the four attempts waits at most the longest rejoin
+// wait for its answer, and its expiry is the rejoin.
+constexpr double kRejoinWaitSeconds = 19;
+constexpr double kBoundSeconds = 4 * kRejoinWaitSeconds;
 
 
 // Keeps the notices and when the join failed.
@@ -217,24 +217,25 @@ TEST_F(MedialinkHostileServers, EachJoinEndsWithItsFailureInBoundedTimeAndMemory
             EXPECT_EQ(hosts[i]->Count("join 0"), 0u);
         }
     }
-    // Nothing more once the join failed: two rejoin waits later, no notice.
+    // Nothing more once the join failed: a rejoin wait later, no notice.
     std::vector<size_t> notes;
     for (const auto& pHost : hosts)
         notes.push_back(pHost->Notes().size());
-    BeatUntil([] { return false; }, 2.5);
+    BeatUntil([] { return false; }, kRejoinWaitSeconds + 1);
     for (size_t i = 0; i < nCases; ++i)
         EXPECT_EQ(hosts[i]->Notes().size(), notes[i]) << kCases[i].ssm << " " << kCases[i].rtsp;
-    // The 10 GB answer was given up after its first MiB.
-    EXPECT_LT(CmTestPeakKiB() - lPeakBefore, 64 * 1024);
+    // The 10 GB answer was given up after its first MiB: 16 MiB at most for
+    // each of its eight requests (four attempts, two joins).
+    EXPECT_LT(CmTestPeakKiB() - lPeakBefore, 8 * 16 * 1024);
     std::ifstream traceFile(m_strTrace);
     std::stringstream trace;
     trace << traceFile.rdbuf();
-    // Every SSM request of those cases (two attempts, two joins) ended so.
+    // Every SSM request of those cases (four attempts, two joins) ended so.
     size_t nTimedOut = 0;
     size_t nTooLong = 0;
     for (const Case& c : kCases) {
-        nTimedOut += c.channelEnd == kTimedOut ? 4 : 0;
-        nTooLong += c.channelEnd == kTooLong ? 4 : 0;
+        nTimedOut += c.channelEnd == kTimedOut ? 8 : 0;
+        nTooLong += c.channelEnd == kTooLong ? 8 : 0;
     }
     EXPECT_GE(CountIn(trace.str(), kTimedOut), nTimedOut);
     EXPECT_GE(CountIn(trace.str(), kTooLong), nTooLong);

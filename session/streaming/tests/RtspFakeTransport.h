@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "session/streaming/RTSPClient.h"
+#include "session/streaming/Session.h"
 #include "session/transport/CmConnectionInterface.h"
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmString.h"
@@ -49,9 +50,11 @@ private:
     ICmTransportSink* m_pSink = nullptr;
 };
 
-class CRtspFakeSession : public IRtspClientSession
+// A session object whose readings the test sets; nothing else of it runs.
+class CRtspFakeSession : public CSession
 {
 public:
+    CRtspFakeSession() : CSession(nullptr) {}
     DWORD GetMediaType() override { return m_dwMediaType; }
     DWORD GetRequiredVer() override { return 2; }
     DWORD GetClientVer() override { return 5; }

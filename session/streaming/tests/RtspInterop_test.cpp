@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "session/streaming/RTSPClient.h"
+#include "session/streaming/Session.h"
 #include "session/transport/CmConnectionInterface.h"
 #include "session/transport/tests/CmTestPeer.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
@@ -30,9 +31,10 @@ namespace {
 // A Base64 ticket with "+" and "=", which go into the path as they are.
 const char kInteropTicket[] = "VGlj+2V0=";
 
-class CInteropSession : public IRtspClientSession
+class CInteropSession : public CSession
 {
 public:
+    CInteropSession() : CSession(nullptr) {}
     DWORD GetMediaType() override { return 0; }
     DWORD GetRequiredVer() override { return 1; }
     DWORD GetClientVer() override { return 1; }

@@ -125,6 +125,37 @@ TEST(RtspMsgModel, ParsedHeaderValuesReadLazily)
     EXPECT_FALSE(noCSeq->IsValid());
 }
 
+// A recorded header entry is read only where it lies within the stored
+// header text: one that reaches past its end is no header.
+TEST(RtspMsgModel, AHeaderEntryPastTheHeaderTextIsAbsent)
+{
+    const std::string text = "RTSP/1.0 200 OK\r\nCSeq: 3\r\nPing: 77\r\n\r\n";
+    // The entry starts that far behind the value "77" and reaches that far
+    // past the end of the header text.
+    struct Case
+    {
+        const char* name;
+        int32_t offset;
+        int32_t pastEnd;
+        const char* ping;
+    } const kCases[] = {
+        {"to the end", 0, 0, "77"},
+        {"one past the end", 0, 1, ""},
+        {"far past", 1 << 20, 0, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CCmComAutoPtr<RtspMsg> msg = ParseWhole(text);
+        ASSERT_TRUE(msg.Get());
+        const size_t at = msg->GetHeaders().find("77");
+        ASSERT_NE(at, std::string::npos);
+        const int32_t toEnd = static_cast<int32_t>(msg->GetHeaders().size() - at);
+        msg->SetHeadersMap(RTSP_PING_HDR, HeaderValueData{static_cast<int32_t>(at) + c.offset,
+                                                          static_cast<DWORD>(toEnd + c.pastEnd)});
+        EXPECT_EQ(c.ping, msg->GetPing());
+    }
+}
+
 TEST(RtspMsgModel, TransportAndRangeOfAParsedMessage)
 {
     CCmComAutoPtr<RtspMsg> msg =

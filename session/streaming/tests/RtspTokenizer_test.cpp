@@ -113,6 +113,20 @@ TEST(RtspTokenizer, ThruAndUntilStopInsideTheRange)
     EXPECT_EQ(0, len.parser.GetCurChar());
 }
 
+// An index at or past the end of the range, or into no range at all, reads
+// nothing of the text behind it.
+TEST(RtspTokenizer, AnIndexOutsideTheRangeGivesZero)
+{
+    const std::string text = "abcX";
+    const CharData range(text.data(), 3);
+    EXPECT_EQ('a', range[0]);
+    EXPECT_EQ('c', range[2]);
+    EXPECT_EQ(0, range[3]);
+    EXPECT_EQ(0, range[0xFFFFFFFF]);
+    const CharData none(nullptr, 3);
+    EXPECT_EQ(0, none[0]);
+}
+
 namespace {
 
 // The offer ParseTransportHeader picks, or null, held by the caller.

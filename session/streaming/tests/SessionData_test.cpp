@@ -243,6 +243,10 @@ TEST(StreamingSsmAnswer, Values)
         {"gateway", "rtsp://hkv:554/&SSLGateway=gw&GLWx", 0, "hkv", 554, true, "gw", 443},
         {"gateway port", "rtsp://hkv/&SSLGateway=gw:8443&GLW", 0, "hkv", 80, true, "gw", 8443},
         {"empty gateway", "rtsp://hkv/&SSLGateway=&GLW", 0, "hkv", 80, false, "", 443},
+        // The gateway is looked for behind the server's value only.
+        {"gateway before the server", "&SSLGateway=gw&GLW rtsp://hkv/", 0, "hkv", 80, false, "", 443},
+        {"gateway before and behind", "&SSLGateway=gw1&GLW rtsp://hkv/&SSLGateway=gw2&GLW", 0, "hkv", 80, true,
+         "gw2", 443},
         {"port beyond 16 bits", "rtsp://hkv:70000/", 0, "hkv", 80, false, "", 443},
         {"none", "http://hkv/", SSM_ANSWER_NO_SERVER, "", 80, false, "", 443},
         {"empty", "rtsp:///", SSM_ANSWER_NO_SERVER, "", 80, false, "", 443},

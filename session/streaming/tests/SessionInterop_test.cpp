@@ -30,6 +30,7 @@
 #include "session/streaming/ABSessionThreadProxy.h"
 #include "session/streaming/HKVConnector.h"
 #include "session/streaming/Session.h"
+#include "session/streaming/tests/StreamingTestPorts.h"
 #include "session/streaming/tests/StreamingTestUtil.h"
 #include "session/transport/tests/CmTestPeer.h"
 #include "toolkit/CmDef.h"
@@ -134,7 +135,6 @@ protected:
     {
         const std::string server(RTSP_TEST_SERVER);
         ASSERT_FALSE(server.empty()) << "libgstrtspserver-1.0-dev is not installed (scripts/packages.txt lists it)";
-        m_Saved = CHKVConnector::LadderPorts();
         m_strDir = CmTestHome::Dir();
         const char* pSeconds = std::getenv("RVN_INTEROP_SECONDS");
         m_nSeconds = pSeconds && std::atoi(pSeconds) > 0 ? std::atoi(pSeconds) : 4;
@@ -161,7 +161,7 @@ protected:
             Pump([] { return false; }, 50);
             m_pClock.reset();
         }
-        CHKVConnector::LadderPorts() = m_Saved;
+        StreamingTestPorts::Clear();
         m_Ssm.Stop();
         m_Server.Stop();
     }
@@ -269,7 +269,6 @@ protected:
     WORD m_wServer = 0, m_wSsm = 0;
     // The clip's length in seconds.
     int m_nSeconds = 4;
-    CHKVConnector::Ports m_Saved;
 };
 
 TEST_F(StreamingInterop, UdpVideoAndAudioAtTheServersDefaults)
@@ -328,8 +327,8 @@ TEST_F(StreamingInterop, CookieTunnelFailsOverAndSaysSo)
     m_pClock.reset(new CCmTestClock::Scope());
     StartServer({"tcp"});
     // Nothing listens where the server is named; its port is the tunnel's.
-    CHKVConnector::LadderPorts().wHttp = m_wServer;
-    CHKVConnector::LadderPorts().wHttps = 1;
+    StreamingTestPorts::Redirect(80, m_wServer);
+    StreamingTestPorts::Redirect(443, 1);
     StartSsm(1);
     for (int i = 0; i < 40 && !HostHas("status 19"); ++i) {
         Pump([] { return false; }, 100);

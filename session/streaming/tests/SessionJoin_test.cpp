@@ -32,6 +32,7 @@
 #include "session/streaming/ABSessionThreadProxy.h"
 #include "session/streaming/HKVConnector.h"
 #include "session/streaming/Session.h"
+#include "session/streaming/tests/StreamingTestPorts.h"
 #include "session/streaming/tests/StreamingTestUtil.h"
 #include "session/transport/tests/CmProxyTestPeers.h"
 #include "session/transport/tests/CmTestPeer.h"
@@ -50,8 +51,6 @@ const char kTicket[] = "VGlja2V0";
 class StreamingJoin : public ::testing::Test
 {
 protected:
-    void SetUp() override { m_Saved = CHKVConnector::LadderPorts(); }
-
     void TearDown() override
     {
         if (HasFailure()) {
@@ -69,7 +68,7 @@ protected:
         CCmTestClock::Advance(1000000);
         Pump([] { return false; }, 50);
         m_pClock.reset();
-        CHKVConnector::LadderPorts() = m_Saved;
+        StreamingTestPorts::Clear();
         m_Peer.Stop();
         m_HostilePorts.clear();
     }
@@ -295,7 +294,6 @@ protected:
     WORD m_wSsm = 0, m_wRtsp = 0, m_wTunnel = 0, m_wUdp = 0, m_wTls = 0, m_wControl = 0;
     std::set<int> m_HostilePorts;
     CmTestPki m_Pki;
-    CHKVConnector::Ports m_Saved;
 };
 
 TEST_F(StreamingJoin, UdpStreamFromTicketToData)
@@ -371,8 +369,14 @@ TEST_F(StreamingJoin, BinaryRtcpThenMediaInOneRead)
     ASSERT_TRUE(Pump([&] { return m_Host.m_nData >= 1; }));
 }
 
+// The session's waits are its own: a torva.cfg that names shorter ones (or
+// fewer join attempts) changes nothing.
+const char kShortWaits[] = "[Streaming]\nRejoinSeconds=1\nKeepAliveSeconds=1\nJoinAttempts=1\n";
+
 TEST_F(StreamingJoin, NotFoundRejoinsAfterTenToNineteenSeconds)
 {
+    CmTestSettingsHome home;
+    home.WriteSettings(kShortWaits);
     InstallClock();
     Start("404,404", "udp");
     ASSERT_EQ(Join(), CM_OK);
@@ -390,7 +394,7 @@ TEST_F(StreamingJoin, NotFoundRejoinsAfterTenToNineteenSeconds)
 TEST_F(StreamingJoin, ElsewhereAsksTheNextSsmOnTheHttpPort)
 {
     Start("600,200", "tcponly");
-    CHKVConnector::LadderPorts().wHttp = m_wSsm;
+    StreamingTestPorts::Redirect(80, m_wSsm);
     ASSERT_EQ(Join(), CM_OK);
     ASSERT_TRUE(PumpFor("SSM ", 2));
     EXPECT_TRUE(PumpFor("RTSP OPTIONS"));
@@ -443,7 +447,7 @@ TEST_F(StreamingJoin, HttpTunnelWhenTcpIsRefused)
     ASSERT_TRUE(trace.IsLoaded());
     trace.Clear();
     Start("tunnel", "tcponly");
-    CHKVConnector::LadderPorts().wHttp = m_wTunnel;
+    StreamingTestPorts::Redirect(80, m_wTunnel);
     ASSERT_EQ(Join(), CM_OK);
     // The GET request waits 0.5 s on the session's timer.
     ASSERT_TRUE(Pump([&] { return m_Host.m_nData >= 3; }, 15000));
@@ -509,6 +513,8 @@ TEST_F(StreamingJoin, ServerCommandsSetTheirRejoin)
 
 TEST_F(StreamingJoin, KeepAliveCarriesAPingEveryTenSeconds)
 {
+    CmTestSettingsHome home;
+    home.WriteSettings(kShortWaits);
     InstallClock();
     Start("200", "tcponly");
     ASSERT_EQ(Join(), CM_OK);
@@ -517,7 +523,13 @@ TEST_F(StreamingJoin, KeepAliveCarriesAPingEveryTenSeconds)
     // adds a handshake OPTIONS of its own.
     const std::string ping = "RTSP OPTIONS  PING ";
     for (size_t i = 1; i <= 2; ++i) {
-        CCmTestClock::Advance(10 * 1000000LL);
+        // A second at a time, so that a shorter period would show.
+        for (int nSecond = 1; nSecond < 10; ++nSecond) {
+            CCmTestClock::Advance(1000000);
+            Pump([] { return false; }, 20);
+        }
+        EXPECT_EQ(Count(ping), i - 1);
+        CCmTestClock::Advance(1000000);
         ASSERT_TRUE(PumpFor(ping, i));
     }
     Pump([] { return false; }, 300);
@@ -538,8 +550,8 @@ TEST_F(StreamingJoin, HttpsTunnelAfterTheHttpTunnelFails)
         SCOPED_TRACE(c.cert);
         Start("tunnel", "tcponly", 0, c.cert);
         // Nothing listens on the HTTP tunnel's port.
-        CHKVConnector::LadderPorts().wHttp = 1;
-        CHKVConnector::LadderPorts().wHttps = m_wTls;
+        StreamingTestPorts::Redirect(80, 1);
+        StreamingTestPorts::Redirect(443, m_wTls);
         ASSERT_EQ(Join(), CM_OK);
         if (c.trusted) {
             ASSERT_TRUE(Pump([&] { return m_Host.m_nData >= 3; }, 15000));
@@ -699,6 +711,18 @@ TEST_F(StreamingJoin, ALongSsmAnswerIsReadWhole)
     EXPECT_EQ(Count("SSM "), 1u);
 }
 
+// Answers that come in two reads, cut inside their first line, are held
+// until they are whole: the join goes on to the stream.
+TEST_F(StreamingJoin, AnswersSplitAcrossReadsAreHeldUntilWhole)
+{
+    Start("200", "split");
+    ASSERT_EQ(Join(), CM_OK);
+    ASSERT_TRUE(Pump([&] { return m_Host.m_nData >= 3; }));
+    EXPECT_EQ(HostCount("join 0"), 1u);
+    // One handshake for the refused UDP path, one for TCP.
+    EXPECT_EQ(Count("RTSP OPTIONS"), 2u);
+}
+
 // The join is reported at the SETUP answer, before PLAY is answered (here
 // it never is).
 TEST_F(StreamingJoin, JoinedAtTheSetupAnswer)
@@ -720,10 +744,7 @@ TEST_F(StreamingJoin, JoinedAtTheSetupAnswer)
 // nothing more.
 TEST_F(StreamingJoin, HostileServersEndTheJoinInBoundedTime)
 {
-    CmTestSettingsHome home;
-    // Rejoins wait 2 or 3 s rather than 10 to 19; a silent data path is
-    // given up after 45 s.
-    home.WriteSettings("[Streaming]\nRejoinSeconds=2\n");
+    // Rejoins wait 10 to 19 s; a silent data path is given up after 45 s.
     struct Case
     {
         const char* ssm;
@@ -734,22 +755,22 @@ TEST_F(StreamingJoin, HostileServersEndTheJoinInBoundedTime)
         size_t requests;
         int seconds;
     } const kCases[] = {
-        {"silent", "udp", 4, 4 * 3},
-        {"trickle", "udp", 4, 4 * 3},
-        {"continue", "udp", 4, 4 * 3},
-        {"huge", "udp", 4, 4 * 3},
+        {"silent", "udp", 4, 4 * 19},
+        {"trickle", "udp", 4, 4 * 19},
+        {"continue", "udp", 4, 4 * 19},
+        {"huge", "udp", 4, 4 * 19},
         // Four requests per attempt (each a referral of the one before).
-        {"600", "udp", 4 * (1 + CSession::kSsmReferrals), 4 * 3},
+        {"600", "udp", 4 * (1 + CSession::kSsmReferrals), 4 * 19},
         // The waits after a lost connection: the rejoin interval, 150 s.
-        {"200", "closedescribe", 4, 3 * 150 + 3},
+        {"200", "closedescribe", 4, 3 * 150 + 19},
         // UDP refused, then the three interleaved data paths 45 s each
         // without media: every data path failed, twice.
-        {"200", "nodata", 2, 2 * 3 * 45 + 3},
+        {"200", "nodata", 2, 2 * 3 * 45 + 19},
         // An SSM server that refuses every answer, one that takes no
         // connection, a streaming server that takes none on any path.
-        {"404", "udp", 4, 4 * 3},
-        {"refused", "udp", 0, 4 * 3},
-        {"tunnel", "tcponly", 4, 4 * 3},
+        {"404", "udp", 4, 4 * 19},
+        {"refused", "udp", 0, 4 * 19},
+        {"tunnel", "tcponly", 4, 4 * 19},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.ssm) + " " + c.rtsp);
@@ -758,10 +779,12 @@ TEST_F(StreamingJoin, HostileServersEndTheJoinInBoundedTime)
         Start(ssm == "refused" ? "200" : ssm, c.rtsp);
         // Referrals go to the HTTP port: here, the same SSM server.
         if (ssm == "600")
-            CHKVConnector::LadderPorts().wHttp = m_wSsm;
+            StreamingTestPorts::Redirect(80, m_wSsm);
         // Nothing listens on port 1.
-        if (ssm == "tunnel")
-            CHKVConnector::LadderPorts().wHttp = CHKVConnector::LadderPorts().wHttps = 1;
+        if (ssm == "tunnel") {
+            StreamingTestPorts::Redirect(80, 1);
+            StreamingTestPorts::Redirect(443, 1);
+        }
         char host[] = "127.0.0.1";
         ASSERT_EQ(m_pSession->JoinSession(host, ssm == "refused" ? 1 : m_wSsm), CM_OK);
         if (c.requests) {

@@ -11,10 +11,12 @@
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/streaming/ABSessionThreadProxy.h"
+#include "session/streaming/AudioStreamAcceptor.h"
 #include "session/streaming/HKVConnector.h"
 #include "session/streaming/Session.h"
 #include "session/streaming/tests/StreamingTestUtil.h"
 #include "testing/CmAllocationCounter.h"
+#include "toolkit/CmMessageBlock.h"
 
 namespace {
 
@@ -366,6 +368,24 @@ TEST_F(StreamingSession, TunnelIdsAreBase64OfFreshRandomBytes)
     EXPECT_TRUE(bPlusOrSlash);
 }
 
+// Connect results and data that come without a transport are taken without
+// calling through one: a failed data path connect, a datagram for a sink
+// that holds none, the RTCP connector telling of a connection it holds no
+// transport for.
+TEST_F(StreamingSession, EventsWithoutATransportCallThroughNone)
+{
+    ASSERT_EQ(Init(0), CM_OK);
+    CAudioStreamAcceptor* pAcceptor = m_pSession->GetAudioStreamAcceptor();
+    ASSERT_NE(pAcceptor, nullptr);
+    pAcceptor->OnConnectIndication(CM_ERROR_FAILURE, nullptr, nullptr);
+    CTcpUdpTransportSink sink(pAcceptor, "127.0.0.1", 2000, 258);
+    char bytes[4] = {1, 2, 3, 4};
+    CCmMessageBlock block(sizeof(bytes), bytes, CCmMessageBlock::DONT_DELETE, sizeof(bytes));
+    sink.OnReceive(block, nullptr);
+    m_pSession->OnConnect(m_pSession->GetRTCPConnector(), CM_OK);
+    EXPECT_TRUE(m_Host.Notes().empty());
+}
+
 TEST_F(StreamingSession, FullReportBecomesTheKeepAliveText)
 {
     ASSERT_EQ(Init(0, 7), CM_OK);
@@ -390,9 +410,15 @@ TEST_F(StreamingSession, FullReportBecomesTheKeepAliveText)
     EXPECT_STREQ(m_pSession->GetReportText(),
                  "Conf=7,userid=8,MaxDelay=30,AvgDelay=20,MaxJitter=5,AvgJitter=3,,MaxCpu=40,AvgCpu=25,"
                  "ToalMem=1024k,MemRate=50,connectType=36");
+    // A shorter table gives 0 for the entries it lacks.
+    info.SetResv(table, 2);
+    EXPECT_EQ(m_pSession->Report(&info, TRUE), CM_OK);
+    EXPECT_STREQ(m_pSession->GetReportText(),
+                 "Conf=7,userid=8,MaxDelay=30,AvgDelay=20,MaxJitter=5,AvgJitter=3,,MaxCpu=40,AvgCpu=25,"
+                 "ToalMem=1024k,MemRate=50,connectType=0");
     // Every report reached the host as streaming event 2 or 1.
     EXPECT_EQ(m_Host.Notes(), (std::vector<std::string>{"event 2 avgdelay=20 resv=0", "event 1 avgdelay=20 resv=0",
-                                                        "event 1 avgdelay=20 resv=3"}));
+                                                        "event 1 avgdelay=20 resv=3", "event 1 avgdelay=20 resv=2"}));
 }
 
 } // namespace

@@ -43,6 +43,8 @@ usage: streaming_peer.py SSM_ANSWERS RTSP_MODE [CERT KEY]
                closedescribe  OPTIONS answered, the connection closed at
                           DESCRIBE
                nodata     tcponly, PLAY answered, no media ever
+               split      tcponly, each answer sent in two parts 0.1 s
+                          apart, cut inside its first line
 """
 import base64
 import select
@@ -362,7 +364,7 @@ class Rtsp:
         else:
             extra_ping = ""
         tcp_only = MODE in ("tcponly", "frames", "down", "cancel", "close", "textav", "bigframe", "dropplay",
-                            "noecho", "nodata")
+                            "noecho", "nodata", "split")
         session = "3nbzvGv5Jq9Tn3Ts" if MODE == "textav" else "5"
         extra, body, status = "", "", "200 OK"
         if method == "DESCRIBE":
@@ -388,7 +390,12 @@ class Rtsp:
                 extra = "Session: %s;timeout=60\r\nTransport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n" % session
         elif method == "PLAY" and fields.get("session") != session:
             status = "454 Session Not Found"
-        self.send(("RTSP/1.0 %s\r\nCSeq: %s\r\n%s%s\r\n%s" % (status, cseq, extra_ping, extra, body)).encode())
+        text = ("RTSP/1.0 %s\r\nCSeq: %s\r\n%s%s\r\n%s" % (status, cseq, extra_ping, extra, body)).encode()
+        if MODE == "split":
+            self.send(text[:12])
+            time.sleep(0.1)
+            text = text[12:]
+        self.send(text)
         if MODE == "lateudp" and method == "TEARDOWN" and UDP_PEERS:
             udp.sendto(RTP + bytes(20), UDP_PEERS[-1])
         if MODE == "nodata":
