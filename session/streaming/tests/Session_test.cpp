@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "session/http/tests/CmFakeHttpChannel.h"
 #include "session/streaming/ABSessionThreadProxy.h"
 #include "session/streaming/AudioStreamAcceptor.h"
 #include "session/streaming/HKVConnector.h"
@@ -383,6 +384,37 @@ TEST_F(StreamingSession, EventsWithoutATransportCallThroughNone)
     CCmMessageBlock block(sizeof(bytes), bytes, CCmMessageBlock::DONT_DELETE, sizeof(bytes));
     sink.OnReceive(block, nullptr);
     m_pSession->OnConnect(m_pSession->GetRTCPConnector(), CM_OK);
+    EXPECT_TRUE(m_Host.Notes().empty());
+}
+
+// A channel that counts what is set on it or sent through it.
+class CCountingChannel : public CFakeHttpChannel
+{
+public:
+    CCountingChannel() : CFakeHttpChannel(nullptr, "POST") {}
+    CmResult SetOption(DWORD, void*) override { return Count(); }
+    CmResult SendData(CCmMessageBlock&, CCmTransportParameter*) override { return Count(); }
+    CmResult AsyncOpen(ICmChannelSink*) override { return Count(); }
+    CmResult SetOrAddRequestHeader(const CCmString&, const CCmString&) override { return Count(); }
+    CmResult SetRequestMethod(const CCmString&) override { return Count(); }
+    int m_nCalls = 0;
+
+private:
+    CmResult Count()
+    {
+        ++m_nCalls;
+        return CM_OK;
+    }
+};
+
+// The open event of a channel the tunnel does not hold (one it has dropped)
+// is not taken for its own: nothing is set on that channel or sent there.
+TEST_F(StreamingSession, TheTunnelLeavesAChannelItDoesNotHold)
+{
+    ASSERT_EQ(Init(0), CM_OK);
+    CCountingChannel foreign;
+    m_pSession->GetHkvConnector()->OnConnect(CM_OK, &foreign);
+    EXPECT_EQ(foreign.m_nCalls, 0);
     EXPECT_TRUE(m_Host.Notes().empty());
 }
 
