@@ -2,6 +2,7 @@
 // connection to the streaming server, the RTSP exchange driven answer by
 // answer, the data path and the RTCP announce.
 #include <cstring>
+#include <new>
 
 #include "session/http/CmChannelManager.h"
 #include "session/http/CmHttpProxyManager.h"
@@ -255,7 +256,8 @@ DWORD CSession::GetHkvAddr(CCmMessageBlock* pSSMResponse, std::unique_ptr<char[]
         CM_ERROR_TRACE_THIS("CCSession::GetHkvAddr, get glwinfo error");
         return CM_ERROR_FAILURE;
     }
-    pszIP.reset(new char[answer.strHost.size() + 1]);
+    pszIP.reset(new (std::nothrow) char[answer.strHost.size() + 1]);
+    CM_ASSERTE_RETURN(pszIP, CM_ERROR_OUT_OF_MEMORY);
     std::memcpy(pszIP.get(), answer.strHost.c_str(), answer.strHost.size() + 1);
     wPort = answer.wPort;
     if (!answer.bGateway) {
@@ -289,6 +291,8 @@ void CSession::OnReceiveFromSSM(const DWORD& dwStatus, CCmMessageBlock* pMsgBlk)
         std::unique_ptr<char[]> pszSSMAddr;
         WORD wPort = 0;
         const DWORD rv = GetHkvAddr(pMsgBlk, pszSSMAddr, wPort);
+        if (rv == CM_ERROR_OUT_OF_MEMORY)
+            CM_ERROR_TRACE(CM_SOURCE_FILE_NAME << ":" << __LINE__ << " Assert failed: pszSSMAddr");
         if (rv != CM_OK) {
             // No retry follows: the join stays where it is until the caller
             // joins again.

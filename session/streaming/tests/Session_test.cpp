@@ -4,6 +4,8 @@
 // the jitter report the session turns into text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -385,6 +387,36 @@ TEST_F(StreamingSession, EventsWithoutATransportCallThroughNone)
     sink.OnReceive(block, nullptr);
     m_pSession->OnConnect(m_pSession->GetRTCPConnector(), CM_OK);
     EXPECT_TRUE(m_Host.Notes().empty());
+}
+
+// No memory for the copy of the streaming server's host: the assertion
+// names the text and the answer reads as 10007 instead of throwing.
+TEST_F(StreamingSession, NoMemoryForTheServersHostIsReported)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    ASSERT_EQ(Init(0), CM_OK);
+    std::string answer = "x rtsp://hkv.example.com:554/ y";
+    CCmMessageBlock block(static_cast<DWORD>(answer.size()), &answer[0], CCmMessageBlock::DONT_DELETE,
+                          static_cast<DWORD>(answer.size()));
+    bool bSeen = false;
+    for (int64_t n = 0; n < 400 && !bSeen; ++n) {
+        std::unique_ptr<char[]> pszIP;
+        WORD wPort = 0;
+        DWORD rv = CM_OK;
+        trace.Clear();
+        const CmFailingRun run =
+            CmCallWithOneAllocationFailingAfter(n, [&] { rv = m_pSession->GetHkvAddr(&block, pszIP, wPort); });
+        if (!run.bFailed)
+            break;
+        if (!run.bThrown && rv == CM_ERROR_OUT_OF_MEMORY) {
+            bSeen = true;
+            EXPECT_EQ(pszIP, nullptr);
+            const std::vector<std::string> texts = AssertedTexts(trace);
+            EXPECT_NE(std::find(texts.begin(), texts.end(), "pszIP"), texts.end());
+        }
+    }
+    EXPECT_TRUE(bSeen);
 }
 
 // A channel that counts what is set on it or sent through it.
