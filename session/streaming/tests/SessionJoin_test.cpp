@@ -723,6 +723,19 @@ TEST_F(StreamingJoin, AnswersSplitAcrossReadsAreHeldUntilWhole)
     EXPECT_EQ(Count("RTSP OPTIONS"), 2u);
 }
 
+// A frame cut short when the listen bound gives its data path up is not
+// spliced onto the next connection's bytes: the next handshake goes through
+// to PLAY.
+TEST_F(StreamingJoin, AFrameHeldWhenTheDataPathStepsDownIsDropped)
+{
+    InstallClock();
+    Start("200", "halfframe");
+    ASSERT_EQ(Join(), CM_OK);
+    ASSERT_TRUE(PumpFor("RTSP PLAY"));
+    AdvanceWhileQuiet([&] { return Count("RTSP PLAY") >= 2; }, 2 * 45);
+    EXPECT_EQ(Count("RTSP PLAY"), 2u);
+}
+
 // The join is reported at the SETUP answer, before PLAY is answered (here
 // it never is).
 TEST_F(StreamingJoin, JoinedAtTheSetupAnswer)

@@ -45,6 +45,9 @@ usage: streaming_peer.py SSM_ANSWERS RTSP_MODE [CERT KEY]
                nodata     tcponly, PLAY answered, no media ever
                split      tcponly, each answer sent in two parts 0.1 s
                           apart, cut inside its first line
+               halfframe  nodata, with the first 14 bytes of a 260-byte
+                          frame after the first PLAY answer, and nothing
+                          more on that connection
 """
 import base64
 import select
@@ -66,6 +69,8 @@ STATE = threading.Lock()
 WORK = [0]
 WATCHED = set()
 HOSTILE = {}
+# The one cut-short frame of mode halfframe went out.
+HALF_FRAME = []
 
 
 class Work:
@@ -344,7 +349,7 @@ class Rtsp:
         transport = fields.get("transport", "")
         say("RTSP %s %s%s" % (method, transport, (" PING " + fields["ping"]) if "ping" in fields else ""))
         say("RTSPURL %s %s SESSION %s" % (method, url, fields.get("session", "-")))
-        if MODE == "silent":
+        if MODE == "silent" or getattr(self, "cut", False):
             return
         if MODE == "hugelen":
             self.send(("RTSP/1.0 200 OK\r\nCSeq: %s\r\nContent-Length: 4294967297\r\n\r\nxx" % cseq).encode())
@@ -364,7 +369,7 @@ class Rtsp:
         else:
             extra_ping = ""
         tcp_only = MODE in ("tcponly", "frames", "down", "cancel", "close", "textav", "bigframe", "dropplay",
-                            "noecho", "nodata", "split")
+                            "noecho", "nodata", "split", "halfframe")
         session = "3nbzvGv5Jq9Tn3Ts" if MODE == "textav" else "5"
         extra, body, status = "", "", "200 OK"
         if method == "DESCRIBE":
@@ -398,7 +403,11 @@ class Rtsp:
         self.send(text)
         if MODE == "lateudp" and method == "TEARDOWN" and UDP_PEERS:
             udp.sendto(RTP + bytes(20), UDP_PEERS[-1])
-        if MODE == "nodata":
+        if MODE == "halfframe" and method == "PLAY" and not HALF_FRAME:
+            HALF_FRAME.append(True)
+            self.send(b"$\x00\x01\x00" + bytes(10))
+            self.cut = True
+        if MODE in ("nodata", "halfframe"):
             return
         if "ping" in fields and self.interleaved:
             # The stream goes on: one frame per keep-alive.
