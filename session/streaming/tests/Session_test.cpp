@@ -419,6 +419,19 @@ TEST_F(StreamingSession, NoMemoryForTheServersHostIsReported)
     EXPECT_TRUE(bSeen);
 }
 
+// An answer no reader takes (no request went out, so there is no message
+// builder to read it) is dropped: the read ends instead of going round for
+// ever on the same bytes.
+TEST_F(StreamingSession, AnAnswerNoReaderTakesEndsTheRead)
+{
+    ASSERT_EQ(Init(0), CM_OK);
+    std::string text = "RTSP/1.0 200 OK\r\nCSeq: 1\r\n\r\n";
+    CCmMessageBlock block(static_cast<DWORD>(text.size()), &text[0], CCmMessageBlock::DONT_DELETE,
+                          static_cast<DWORD>(text.size()));
+    m_pSession->OnRecvDataEx(block);
+    EXPECT_EQ(block.GetTopLevelLength(), 0u);
+}
+
 // A channel that counts what is set on it or sent through it.
 class CCountingChannel : public CFakeHttpChannel
 {
