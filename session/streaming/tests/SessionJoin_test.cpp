@@ -637,6 +637,22 @@ TEST_F(StreamingJoin, RebuildOverTcpDoesNothing)
     EXPECT_EQ(Count("RTSPCLOSE"), 1u);
 }
 
+// A connector reset after a direct TCP connection keeps its type but holds
+// no transport: a send then fails and says so.
+TEST_F(StreamingJoin, ASendAfterTheConnectorsResetFails)
+{
+    Start("200", "tcponly");
+    ASSERT_EQ(Join(), CM_OK);
+    ASSERT_TRUE(Pump([&] { return m_Host.m_nData >= 3; }));
+    CHKVConnector* pConnector = m_pSession->GetHkvConnector();
+    DWORD dwType = 0;
+    pConnector->GetConnectorType(dwType);
+    EXPECT_EQ(dwType, static_cast<DWORD>(CSession::CMRGT_TCP));
+    pConnector->Disconnect();
+    BYTE bytes[] = "OPTIONS";
+    EXPECT_EQ(pConnector->SendData(bytes, 7), static_cast<DWORD>(CM_ERROR_FAILURE));
+}
+
 // Resets that make the transport give up: the kept URL is asked again at
 // once, without a timer; the requests after it go over HTTPS.
 TEST_F(StreamingJoin, ResetsGiveUpMakeTheKeptUrlHttps)
