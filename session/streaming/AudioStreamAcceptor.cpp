@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <new>
 
 #include "session/streaming/Session.h"
 #include "session/streaming/StreamingClientUdpConnection.h"
@@ -113,8 +114,8 @@ void CTcpUdpTransportSink::OnDisconnect(CmResult aReason, ICmTransport* pTranspo
 CAudioStreamAcceptor::CAudioStreamAcceptor(CSession* pSession, CCmConnectionManager* pConnManager,
                                            CCmChannelManager* pChannelManager, CCmTimeValue* pTimeValue)
     : m_pSession(pSession), m_pConnManager(pConnManager), m_pChannelManager(pChannelManager),
-      m_pTimeValue(pTimeValue), m_ctConnectType(CSession::CMRGT_NONE), m_pTcpUdpSink(nullptr),
-      m_pszAddrRemote(nullptr), m_wPortRemote(0), m_dwConfID(0)
+      m_pTimer(new (std::nothrow) CCmTimerWrapperID()), m_pTimeValue(pTimeValue), m_ctConnectType(CSession::CMRGT_NONE),
+      m_pTcpUdpSink(nullptr), m_pszAddrRemote(nullptr), m_wPortRemote(0), m_dwConfID(0)
 {
     CM_INFO_TRACE_THIS("CAudioStreamAcceptor::CAudioStreamAcceptor()");
 }
@@ -122,7 +123,9 @@ CAudioStreamAcceptor::CAudioStreamAcceptor(CSession* pSession, CCmConnectionMana
 CAudioStreamAcceptor::~CAudioStreamAcceptor()
 {
     CM_INFO_TRACE_THIS("CAudioStreamAcceptor::~CAudioStreamAcceptor()");
-    m_Timer.Cancel();
+    CancelTimer();
+    delete m_pTimer;
+    m_pTimer = nullptr;
     // A sink still current belongs to nobody else: its transport goes too.
     delete m_pTcpUdpSink;
     m_pTcpUdpSink = nullptr;
@@ -130,6 +133,12 @@ CAudioStreamAcceptor::~CAudioStreamAcceptor()
         m_pUDPConnector->CancelConnect(CM_OK);
     m_pUDPConnector = nullptr;
     ReleaseReservation();
+}
+
+void CAudioStreamAcceptor::CancelTimer()
+{
+    if (m_pTimer)
+        m_pTimer->Cancel();
 }
 
 DWORD CAudioStreamAcceptor::SetAddr(const char* lpcAddr)
@@ -261,7 +270,7 @@ DWORD CAudioStreamAcceptor::Reset()
     CTcpUdpTransportSink* pSink = m_pTcpUdpSink;
     m_pTcpUdpSink = nullptr;
     delete pSink;
-    m_Timer.Cancel();
+    CancelTimer();
     m_pTimeValue = nullptr;
     return CM_OK;
 }
@@ -276,7 +285,7 @@ void CAudioStreamAcceptor::OnConnectIndication(CmResult aResult, ICmTransport* p
     m_pTcpUdpSink = new CTcpUdpTransportSink(this, m_pszAddrRemote ? m_pszAddrRemote : "", m_wPortRemote,
                                              m_dwConfID);
     m_pTcpUdpSink->SetSessionID(m_pSession->GetSessionID());
-    m_Timer.Cancel();
+    CancelTimer();
     if (aResult == CM_OK && pTransport) {
         DWORD dwType = 0;
         if (CM_FAILED(pTransport->GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, &dwType))) {
@@ -292,8 +301,8 @@ void CAudioStreamAcceptor::OnConnectIndication(CmResult aResult, ICmTransport* p
 void CAudioStreamAcceptor::OnTimer(CCmTimerWrapperID* aId)
 {
     CM_INFO_TRACE_THIS("CAudioStreamAcceptor::OnTimer()");
-    CM_ASSERTE(aId == &m_Timer);
-    m_Timer.Cancel();
+    CM_ASSERTE(aId == m_pTimer);
+    CancelTimer();
     OnTimeOut();
 }
 
@@ -319,7 +328,7 @@ void CAudioStreamAcceptor::OnRemoteDisconnect(CmResult aReason)
 {
     CM_INFO_TRACE_THIS("CAudioStreamAcceptor::OnRemoteDisconnect(),reason = " << aReason);
     m_pTcpUdpSink = nullptr;
-    m_Timer.Cancel();
+    CancelTimer();
     m_pSession->OnDisconnect(this, aReason);
 }
 

@@ -86,6 +86,7 @@ private:
     DWORD StartUDPListen(const char* lpcAddr, const WORD& wPort);
     // Closes a port reserved for a SETUP and not taken over.
     void ReleaseReservation();
+    void CancelTimer();
 
     CSession* m_pSession;
     CCmConnectionManager* m_pConnManager;
@@ -96,7 +97,8 @@ private:
     CCmSocketUdp m_ReservedSocket;
     // Where the handed-over socket is bound, until a reset.
     CCmInetAddr m_ReservedLocal;
-    CCmTimerWrapperID m_Timer;
+    // The time-out timer, owned; null when it could not be made.
+    CCmTimerWrapperID* m_pTimer;
     CCmTimeValue* m_pTimeValue;
     DWORD m_ctConnectType;
     CTcpUdpTransportSink* m_pTcpUdpSink;

@@ -388,7 +388,7 @@ CmResult CRTSPClient::SwitchListenType()
 
 CmResult CRTSPClient::SwitchListenType(const DWORD& dwListenType)
 {
-    CM_ASSERTE((dwListenType > CMRGT_NONE) && (dwListenType <= CMRGT_UDP));
+    CM_ASSERTE((dwListenType > CSession::CMRGT_NONE) && (dwListenType <= CSession::CMRGT_UDP));
     m_dwListenType = dwListenType;
     return SwitchListenType();
 }
