@@ -195,6 +195,30 @@ void CRtspClientMessage::SetUrl(const char* lpcUrl, DWORD dwLengthOfUrl)
         m_stUrl.clear();
 }
 
+DWORD CRtspClientMessage::GetServerPort() const
+{
+    CCmT120FuncTracer tracer("RtspClientMessage::GetServerPort");
+    return m_ServerPort;
+}
+
+const std::string& CRtspClientMessage::GetSessionId() const
+{
+    CCmT120FuncTracer tracer("RtspClientMessage::GetSessionId");
+    return m_strSessionId;
+}
+
+DWORD CRtspClientMessage::GetCseq() const
+{
+    CCmT120FuncTracer tracer("RtspClientMessage::GetCseq");
+    return m_dwCseq;
+}
+
+BOOL CRtspClientMessage::IsTransportUdp() const
+{
+    CCmT120FuncTracer tracer("RtspClientMessage::IsTransportUdp");
+    return m_bIsUdp;
+}
+
 CmResult CRtspClientMessage::EncodeOptions(char*& lpData, DWORD& dwDataLen, const DWORD& dwCseq, const char* szUrl,
                                            const char* ping, const char* report, DWORD dwBufSize)
 {

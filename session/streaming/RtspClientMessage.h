@@ -60,12 +60,12 @@ public:
     // The same, and the Ping value of a complete response (empty when none).
     DWORD DecodePingResponse(const void* szResponseData, DWORD dwDataLen, DWORD& dwByteDecoded, std::string& ping);
 
-    DWORD GetServerPort() const { return m_ServerPort; }
+    DWORD GetServerPort() const;
     // The Session header of the last decoded response up to its ";", empty
     // when it had none or one no request may carry back.
-    const std::string& GetSessionId() const { return m_strSessionId; }
-    DWORD GetCseq() const { return m_dwCseq; }
-    BOOL IsTransportUdp() const { return m_bIsUdp; }
+    const std::string& GetSessionId() const;
+    DWORD GetCseq() const;
+    BOOL IsTransportUdp() const;
 
     // The request-URI form of a path: bytes that may not stand in an RFC 3986
     // path (controls, space, "%", "?", "#", the other delimiters and bytes
