@@ -6,6 +6,7 @@
 #   -D PROGRAM=<test program> -D PREFIX=<name of the entries> -D OUTPUT=<file>
 #   -D WORKING_DIRECTORY=<dir> -D TIMEOUT=<s per test> -D LABELS=<list>
 #   -D PER_ENTRY=<most tests one entry runs>
+#   -D LOCK=<resource the entries never hold side by side, or empty>
 cmake_minimum_required(VERSION 3.20)
 
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
@@ -66,16 +67,19 @@ foreach(suite IN LISTS suites)
   math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
     set(name "${PREFIX}.${suite}")
-    set(environment "")
+    set(properties "")
+    if(LOCK)
+      set(properties " RESOURCE_LOCK [==[${LOCK}]==]")
+    endif()
     if(shards GREATER 1)
       math(EXPR number "${index} + 1")
       string(APPEND name ".shard${number}")
-      set(environment " ENVIRONMENT [==[GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}]==]")
+      string(APPEND properties " ENVIRONMENT [==[GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}]==]")
     endif()
     string(APPEND content
       "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES"
-      " WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] TIMEOUT ${timeout}${environment}"
+      " WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] TIMEOUT ${timeout}${properties}"
       " LABELS [==[${LABELS}]==] SKIP_REGULAR_EXPRESSION [===[${all_skipped}]===])\n")
   endforeach()
 endforeach()

@@ -317,14 +317,14 @@ endfunction()
 # the cores; TIMEOUT is per test.
 set(RVN_TESTS_PER_ENTRY 6 CACHE STRING "Most tests of one suite that one CTest entry runs")
 
-function(_rvn_test_suites name timeout labels)
+function(_rvn_test_suites name timeout labels lock)
   string(REGEX REPLACE "_tests$" "" prefix "${name}")
   set(listed "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   set(included "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${name}>" "-DPREFIX=${prefix}"
       "-DOUTPUT=${listed}" "-DWORKING_DIRECTORY=${RVN_TEST_DIR}"
-      "-DTIMEOUT=${timeout}" "-DLABELS=${labels}" "-DPER_ENTRY=${RVN_TESTS_PER_ENTRY}"
+      "-DTIMEOUT=${timeout}" "-DLABELS=${labels}" "-DPER_ENTRY=${RVN_TESTS_PER_ENTRY}" "-DLOCK=${lock}"
       -P ${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake
     BYPRODUCTS ${listed}
     VERBATIM)
@@ -339,9 +339,11 @@ endfunction()
 
 # GoogleTest executable of one folder. Test programs are written to
 # ${RVN_TEST_DIR}, where the recording trace double stands under the name
-# the libraries load, so tests can see what was traced.
+# the libraries load, so tests can see what was traced. RESOURCE_LOCK names
+# what the program's entries hold (ports of a fixed range, say), so that
+# CTest never runs two of them side by side.
 function(add_subsystem_tests name)
-  cmake_parse_arguments(A "OPTIMIZED" "TIMEOUT" "SOURCES;OPTIMIZED_SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "OPTIMIZED" "TIMEOUT;RESOURCE_LOCK" "SOURCES;OPTIMIZED_SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT RVN_BUILD_TESTS)
     return()
   endif()
@@ -366,7 +368,7 @@ function(add_subsystem_tests name)
   if(TARGET trvtrace_recording)
     add_dependencies(${name} trvtrace_recording)
   endif()
-  _rvn_test_suites(${name} ${A_TIMEOUT} "${A_LABELS}")
+  _rvn_test_suites(${name} ${A_TIMEOUT} "${A_LABELS}" "${A_RESOURCE_LOCK}")
   _rvn_test_sources_listed(${name} ${A_SOURCES} ${A_OPTIMIZED_SOURCES})
 endfunction()
 
