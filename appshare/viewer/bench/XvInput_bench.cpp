@@ -77,7 +77,7 @@ void RunMoves(benchmark::State& state, bool bSendEach)
     int i = 0;
     for (auto _ : state) {
         GdkEvent e = Motion(i++);
-        v.session->HandleAsViewEvent(nullptr, &e);
+        v.session->HandleAsViewEvent(&e);
         if (bSendEach)
             v.session->FlushTShareBuffers();
         if (bSendEach ? v.arm.sent.size() >= 1000 : i % 1000 == 0) {
