@@ -1,6 +1,8 @@
 // The colour tree of the DLC lossless coder.
 #include "appshare/protocol/dlc/ColorTreeCompressor.h"
 
+#include "appshare/protocol/dlc/LosslessCompressor.h"
+
 #include <array>
 #include <cmath>
 #include <new>
@@ -83,6 +85,11 @@ void CColorTreeCompressor::DestroyTree(CColorTreeNode* pNode)
     delete pNode;
 }
 
+CMQCoder& CColorTreeCompressor::Coder() const
+{
+    return m_pCompressor->Coder();
+}
+
 void CColorTreeCompressor::UnInitialize()
 {
     DestroyTree(m_rootNode.m_left);
@@ -120,7 +127,7 @@ int CColorTreeCompressor::CompressOneColor(uint32_t argPixel)
                 return 0;
         } else {
             int32_t s = -node->GetExponentShift();
-            if (!m_pCoder->CompressOneBit2(bit, -s, -Shift2AdjustTable[s], node->m_bMPS_Bit1))
+            if (!Coder().CompressOneBit2(bit, -s, -Shift2AdjustTable[s], node->m_bMPS_Bit1))
                 return 0;
             node->AdjustWeight(bit);
         }
@@ -142,7 +149,7 @@ int CColorTreeCompressor::DecompressOneColor(uint32_t* argPPixel)
         uint32_t bit = uint32_t(free);
         if (free < 0) {
             int32_t s = -node->GetExponentShift();
-            if (!m_pCoder->DecompressOneBit2(&bit, -s, -Shift2AdjustTable[s], node->m_bMPS_Bit1))
+            if (!Coder().DecompressOneBit2(&bit, -s, -Shift2AdjustTable[s], node->m_bMPS_Bit1))
                 return 0;
             node->AdjustWeight(bit);
         }

@@ -11,6 +11,8 @@
 
 namespace appshare {
 
+class CLosslessCompressor;
+
 struct CColorTreeNode {
     void Initialize();
     // Minus the probability exponent of the less likely bit, from 8 to 127.
@@ -35,7 +37,8 @@ extern const std::array<int32_t, 128> Shift2AdjustTable;
 
 class CColorTreeCompressor {
 public:
-    explicit CColorTreeCompressor(CMQCoder* pCoder) : m_pCoder(pCoder) {}
+    // The owning lossless coder, whose arithmetic coder codes the bits.
+    explicit CColorTreeCompressor(CLosslessCompressor* pCompressor) : m_pCompressor(pCompressor) {}
     ~CColorTreeCompressor() { UnInitialize(); }
     CColorTreeCompressor(const CColorTreeCompressor&) = delete;
     CColorTreeCompressor& operator=(const CColorTreeCompressor&) = delete;
@@ -54,8 +57,9 @@ private:
     static void DestroyTree(CColorTreeNode* pNode);
     // The bit a level must take when it is not coded, or -1 when it is coded.
     int FreeBit(const CColorTreeNode* node) const;
+    CMQCoder& Coder() const;
 
-    CMQCoder* m_pCoder;
+    CLosslessCompressor* m_pCompressor;
     CColorTreeNode m_rootNode;
     uint32_t m_totalNumColors = 0x10000;
 };

@@ -186,7 +186,7 @@ int CColorPairList::DecompressCheckAndCreateColorPair(uint32_t argPixel, uint32_
 }
 
 CLosslessCompressor::CLosslessCompressor()
-    : m_colorPairList(this), m_runLengthCoder(&m_coder), m_colorTreeCoder(&m_coder)
+    : m_colorPairList(this), m_runLengthCoder(this), m_colorTreeCoder(this)
 {
 }
 

@@ -1,6 +1,8 @@
 // Run lengths of the DLC lossless coder.
 #include "appshare/protocol/dlc/RunLengthCompressor.h"
 
+#include "appshare/protocol/dlc/LosslessCompressor.h"
+
 namespace appshare {
 
 namespace {
@@ -19,7 +21,12 @@ uint32_t CRunLengthCompressor::BitsOfRun(uint32_t n)
     return k;
 }
 
-CRunLengthCompressor::CRunLengthCompressor(CMQCoder* pCoder) : m_pCoder(pCoder)
+CMQCoder& CRunLengthCompressor::Coder() const
+{
+    return m_pCompressor->Coder();
+}
+
+CRunLengthCompressor::CRunLengthCompressor(CLosslessCompressor* pCompressor) : m_pCompressor(pCompressor)
 {
     for (uint32_t n = 0; n <= kMaxRunLength; ++n)
         m_quickTable[n] = uint8_t(BitsOfRun(n));
@@ -59,10 +66,10 @@ int CRunLengthCompressor::PredictRunLength(uint32_t* argPWidth, uint32_t argImag
     uint32_t k = m_quickTable[prevRun];
     TPriorityTableIndex* ctx = &m_sameLengthContext[k][argIndex & 3];
     if (curRun == prevRun) {
-        m_pCoder->CompressOneBit(ctx, 1, 0);
+        Coder().CompressOneBit(ctx, 1, 0);
         return 1;
     }
-    if (m_pCoder->CompressOneBit(ctx, 0, 0) && k) {
+    if (Coder().CompressOneBit(ctx, 0, 0) && k) {
         uint32_t n = curRun > (prevRun - 1) / 2 ? 2 * (prevRun - curRun) - 1 : 2 * curRun;
         GolombEncoder(k, prevRun, n);
     }
@@ -79,7 +86,7 @@ int CRunLengthCompressor::DecodePredictRunLength(uint32_t* argPWidth, uint32_t a
     // A read that fails leaves the coder's error and an empty run.
     uint32_t bit = 0;
     uint32_t curRun = 0;
-    if (m_pCoder->DecompressOneBit(ctx, &bit, 0)) {
+    if (Coder().DecompressOneBit(ctx, &bit, 0)) {
         uint32_t n = 0;
         if (bit)
             curRun = prevRun;
@@ -99,7 +106,7 @@ int CRunLengthCompressor::GolombEncoder(uint32_t argNumofBits, uint32_t argM, ui
         value = argN + t;
     }
     for (uint32_t b = bits; b-- > 0;)
-        if (!m_pCoder->CompressOneBit2((value >> b) & 1, kGolombShift, kGolombAdjust, 0))
+        if (!Coder().CompressOneBit2((value >> b) & 1, kGolombShift, kGolombAdjust, 0))
             return 0;
     return 1;
 }
@@ -109,12 +116,12 @@ int CRunLengthCompressor::GolombDecoder(uint32_t argNumofBits, uint32_t argM, ui
     uint32_t t = (1u << argNumofBits) - argM;
     uint32_t n = 0, bit = 0;
     for (uint32_t b = 0; b + 1 < argNumofBits; ++b) {
-        if (!m_pCoder->DecompressOneBit2(&bit, kGolombShift, kGolombAdjust, 0))
+        if (!Coder().DecompressOneBit2(&bit, kGolombShift, kGolombAdjust, 0))
             return 0;
         n = 2 * n + bit;
     }
     if (n >= t) {
-        if (!m_pCoder->DecompressOneBit2(&bit, kGolombShift, kGolombAdjust, 0))
+        if (!Coder().DecompressOneBit2(&bit, kGolombShift, kGolombAdjust, 0))
             return 0;
         n = 2 * n + bit - t;
     }

@@ -9,6 +9,8 @@
 
 namespace appshare {
 
+class CLosslessCompressor;
+
 // The current line and the two above it, as pointers into the picture (the
 // decoder writes straight into its output).
 struct CLineReader {
@@ -31,7 +33,8 @@ constexpr uint32_t kMaxRunLength = 16384;
 
 class CRunLengthCompressor {
 public:
-    explicit CRunLengthCompressor(CMQCoder* pCoder);
+    // The owning lossless coder, whose arithmetic coder codes the bits.
+    explicit CRunLengthCompressor(CLosslessCompressor* pCompressor);
 
     void Initialize();
     // Codes the current line's run from *argPWidth against the run above and
@@ -50,8 +53,9 @@ public:
 
 private:
     static uint32_t RunAbove(uint32_t x, uint32_t width, const uint32_t* above);
+    CMQCoder& Coder() const;
 
-    CMQCoder* m_pCoder;
+    CLosslessCompressor* m_pCompressor;
     // k of every run length: the bits of its truncated binary code.
     uint8_t m_quickTable[kMaxRunLength + 1];
     TPriorityTableIndex m_sameLengthContext[15][4];

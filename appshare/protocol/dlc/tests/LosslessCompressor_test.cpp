@@ -129,9 +129,11 @@ TEST(LosslessCompressor, RoundTrips)
 // written out with the coder and the tree directly: any other order or
 // context would give other bytes.
 struct Reference {
-    CMQCoder coder;
-    CColorTreeCompressor tree{&coder};
-    CRunLengthCompressor runs{&coder};
+    // The models code through their owner's coder.
+    std::unique_ptr<CLosslessCompressor> owner{new CLosslessCompressor()};
+    CMQCoder& coder = owner->Coder();
+    CColorTreeCompressor tree{owner.get()};
+    CRunLengthCompressor runs{owner.get()};
     TPriorityTableIndex horizontal[4], vertical, adjacent[256], above;
 
     explicit Reference(uint32_t colors)

@@ -2,6 +2,7 @@
 // vectors, and 10^4 random operation sequences against a Python model
 // (dlc_coder_model.py, numpy float32) that must give the same bytes.
 #include "appshare/protocol/dlc/ColorTreeCompressor.h"
+#include "appshare/protocol/dlc/LosslessCompressor.h"
 #include "appshare/protocol/dlc/MQCoder.h"
 #include "appshare/protocol/dlc/RunLengthCompressor.h"
 #include "testing/TestTempFolder.h"
@@ -188,9 +189,10 @@ TEST(ColorTree, ExponentOfAFreshNode)
 // the colour.
 uint32_t CodedBytes(const std::vector<uint32_t>& table, const std::vector<uint32_t>& picture)
 {
-    CMQCoder coder;
+    CLosslessCompressor owner;
+    CMQCoder& coder = owner.Coder();
     EXPECT_EQ(coder.StartCompress(16), 1);
-    CColorTreeCompressor tree(&coder);
+    CColorTreeCompressor tree(&owner);
     tree.Initialize();
     tree.SetTotalColors(uint32_t(table.size()));
     for (uint32_t c : table)
@@ -202,9 +204,10 @@ uint32_t CodedBytes(const std::vector<uint32_t>& table, const std::vector<uint32
 
 TEST(ColorTree, KnownTableCostsOnlyBranchingLevels)
 {
-    CMQCoder coder;
+    CLosslessCompressor owner;
+    CMQCoder& coder = owner.Coder();
     ASSERT_EQ(coder.StartCompress(16), 1);
-    CColorTreeCompressor tree(&coder);
+    CColorTreeCompressor tree(&owner);
     tree.Initialize();
     tree.SetTotalColors(2);
     ASSERT_EQ(tree.CompressOneColor(0x123456), 1);
@@ -235,10 +238,12 @@ TEST(RunLength, TruncatedBinaryCodeOfFive)
         SCOPED_TRACE(n);
         // The code's bits, through a coder whose output shows them: each bit
         // alone against a reference coder fed with the expected bits.
-        CMQCoder a, b;
+        CLosslessCompressor owner;
+        CMQCoder& a = owner.Coder();
+        CMQCoder b;
         ASSERT_EQ(a.StartCompress(8), 1);
         ASSERT_EQ(b.StartCompress(8), 1);
-        CRunLengthCompressor run(&a);
+        CRunLengthCompressor run(&owner);
         ASSERT_EQ(run.GolombEncoder(3, 5, n), 1);
         for (const char* p = kCodes[n]; *p; ++p)
             ASSERT_EQ(b.CompressOneBit2(*p == '1', -11, -8, 0), 1);
@@ -256,10 +261,12 @@ TEST(RunLength, TruncatedBinaryCodeOfFive)
         lines.Initialize(6);
         lines.CopyOneLineImage(above);
         lines.CopyOneLineImage(line);
-        CMQCoder a, b;
+        CLosslessCompressor ownerA, ownerB;
+        CMQCoder& a = ownerA.Coder();
+        CMQCoder& b = ownerB.Coder();
         ASSERT_EQ(a.StartCompress(8), 1);
         ASSERT_EQ(b.StartCompress(8), 1);
-        CRunLengthCompressor run(&a), ref(&b);
+        CRunLengthCompressor run(&ownerA), ref(&ownerB);
         uint32_t x = 0;
         EXPECT_EQ(run.PredictRunLength(&x, 6, &lines, 0), 0);
         EXPECT_EQ(x, curRun);
@@ -269,13 +276,14 @@ TEST(RunLength, TruncatedBinaryCodeOfFive)
         std::vector<uint8_t> bytes = Finish(a);
         EXPECT_EQ(bytes, Finish(b));
 
-        CMQCoder d;
+        CLosslessCompressor ownerD;
+        CMQCoder& d = ownerD.Coder();
         ASSERT_EQ(d.StartDecompress(bytes.data(), uint32_t(bytes.size())), 1);
         uint8_t base[4];
         uint32_t n = 4;
         d.Read(base, &n);
         d.SetBase(uint32_t(base[0]) << 24 | base[1] << 16 | base[2] << 8 | base[3]);
-        CRunLengthCompressor dec(&d);
+        CRunLengthCompressor dec(&ownerD);
         x = 0;
         EXPECT_EQ(dec.DecodePredictRunLength(&x, 6, &lines, 0), 0);
         EXPECT_EQ(x, curRun);
@@ -342,11 +350,12 @@ TEST(MQCoder, AgreesWithPythonModel)
     for (size_t i = 0; i < sequences.size() && failures < 5; ++i) {
         const Sequence& s = sequences[i];
         SCOPED_TRACE(i);
-        CMQCoder coder;
+        CLosslessCompressor owner;
+        CMQCoder& coder = owner.Coder();
         ASSERT_EQ(coder.StartCompress(64), 1);
-        CColorTreeCompressor tree(&coder);
+        CColorTreeCompressor tree(&owner);
         tree.Initialize();
-        CRunLengthCompressor run(&coder);
+        CRunLengthCompressor run(&owner);
         TPriorityTableIndex contexts[4];
         for (const Op& o : s.ops) {
             switch (o.kind) {
@@ -365,15 +374,16 @@ TEST(MQCoder, AgreesWithPythonModel)
             continue;
         }
 
-        CMQCoder decoder;
+        CLosslessCompressor decoderOwner;
+        CMQCoder& decoder = decoderOwner.Coder();
         ASSERT_EQ(decoder.StartDecompress(bytes.data(), uint32_t(bytes.size())), 1);
         uint8_t base[4];
         uint32_t n = 4;
         decoder.Read(base, &n);
         decoder.SetBase(uint32_t(base[0]) << 24 | base[1] << 16 | base[2] << 8 | base[3]);
-        CColorTreeCompressor dtree(&decoder);
+        CColorTreeCompressor dtree(&decoderOwner);
         dtree.Initialize();
-        CRunLengthCompressor drun(&decoder);
+        CRunLengthCompressor drun(&decoderOwner);
         TPriorityTableIndex dcontexts[4];
         for (const Op& o : s.ops) {
             uint32_t v = 0;
