@@ -43,12 +43,18 @@ bool DecodedBitmap::DecodeEntry(tagTSBitmapCacheStruct* pEntry, bool bAllowDlc, 
         m_pData = pEntry->bitmapData();
         return true;
     }
+    // A coding this receiver does not decode is asserted whatever size the
+    // entry claims.
+    const uint8_t kind = pEntry->compressedFlag;
+    if (kind != kTSBitmapJpeg && kind != kTSBitmapZip && (kind != kTSBitmapDlc || !bAllowDlc)) {
+        TSH_ASSERT("0");
+        return false;
+    }
     // Coded pictures past 8192 x 8192 x 4 bytes are never decoded: a few
     // bytes of stream must not ask for gigabytes.
     if (expected > kTsMaxBitmapBytes)
         return false;
-    switch (pEntry->compressedFlag) {
-    case kTSBitmapJpeg: {
+    if (kind == kTSBitmapJpeg) {
         uint32_t width = 0, height = 0;
         m_pOwned = JpegDecompressBitmap(pEntry->bitmapData(), pEntry->bitmapSize, pEntry->bitmapBitsPerPixel,
                                         &width, &height, pbCorrupt);
@@ -59,33 +65,24 @@ bool DecodedBitmap::DecodeEntry(tagTSBitmapCacheStruct* pEntry, bool bAllowDlc, 
         m_bJpeg = m_pData != nullptr;
         return m_pData != nullptr;
     }
-    case kTSBitmapZip:
+    if (kind == kTSBitmapZip) {
         m_pOwned = ZipDecompress(pEntry->bitmapData(), pEntry->bitmapSize, uint32_t(expected));
         m_pData = m_pOwned;
         return m_pData != nullptr;
-    case kTSBitmapDlc:
-        if (bAllowDlc) {
-            // The codec decodes a stream at its own size whatever it is
-            // told: a stream of another picture than the entry's is not
-            // drawn (its rows would be read past their end).
-            uint32_t width = ~0u, height = ~0u;
-            DLCGetInfoFromCompressedBitStream(pEntry->bitmapData(), pEntry->bitmapSize, &width, &height, nullptr,
-                                              nullptr);
-            if (width != pEntry->bitmapWidth || height != pEntry->bitmapHeight)
-                return false;
-            m_pOwned = DLCDecompress(pEntry->bitmapData(), pEntry->bitmapSize, uint32_t(expected),
-                                     int(g_GlobalCtrl.m_bShowLossless), int(g_GlobalCtrl.m_bShowLossy),
-                                     pEntry->bitmapWidth, pEntry->bitmapHeight);
-            m_bDlc = true;
-            m_pData = m_pOwned;
-            return m_pData != nullptr;
-        }
-        break;
-    default:
-        break;
     }
-    TSH_ASSERT("0");
-    return false;
+    // The codec decodes a stream at its own size whatever it is told: a
+    // stream of another picture than the entry's is not drawn (its rows
+    // would be read past their end).
+    uint32_t width = ~0u, height = ~0u;
+    DLCGetInfoFromCompressedBitStream(pEntry->bitmapData(), pEntry->bitmapSize, &width, &height, nullptr, nullptr);
+    if (width != pEntry->bitmapWidth || height != pEntry->bitmapHeight)
+        return false;
+    m_pOwned = DLCDecompress(pEntry->bitmapData(), pEntry->bitmapSize, uint32_t(expected),
+                             int(g_GlobalCtrl.m_bShowLossless), int(g_GlobalCtrl.m_bShowLossy), pEntry->bitmapWidth,
+                             pEntry->bitmapHeight);
+    m_bDlc = true;
+    m_pData = m_pOwned;
+    return m_pData != nullptr;
 }
 
 void DecodedBitmap::Release()

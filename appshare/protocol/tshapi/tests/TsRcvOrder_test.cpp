@@ -551,6 +551,21 @@ TEST_F(TsRcvOrders, UndrawableBitmapsDropTheOrder)
     Feed(MemoryBlt(0, 2, 1));
     EXPECT_TRUE(Log().empty());
 
+    // A coding nobody knows is asserted also when the entry claims more
+    // than any coded picture may hold: a flood fill's brush, a memory blit.
+    for (const uint16_t side : {1, 8200}) {
+        SCOPED_TRACE(side);
+        PutBitmap(4, 5, side, side, 32, 7, std::vector<uint8_t>(4, 1));
+        PutBitmap(0, 5, side, side, 32, 7, std::vector<uint8_t>(4, 1));
+        const size_t before = LastAssertions(100000).size();
+        Feed(FloodFill(5, 0, 4, 5, 99));
+        Feed(MemoryBlt(0, 5, 1));
+        const std::vector<std::string> all = LastAssertedTexts(100000);
+        EXPECT_EQ(std::vector<std::string>(all.begin() + long(std::min(before, all.size())), all.end()),
+                  (std::vector<std::string>{"0", "0"}));
+        EXPECT_TRUE(Log().empty());
+    }
+
     // An entry whose rows would pass 4 GiB is not drawn.
     PutBitmap(0, 3, 65535, 65535, 32, 0, std::vector<uint8_t>(4, 1));
     Feed(MemoryBlt(0, 3, 1));
