@@ -8,7 +8,6 @@
 #include "appshare/protocol/tshapi/TsRcvOrder.h"
 #include "appshare/protocol/tshapi/TsRcvRead.h"
 
-#include <memory>
 
 namespace appshare {
 
@@ -60,12 +59,12 @@ int32_t TShRcvRemoteCloseConsole(LPTsAsce pAsce, const uint8_t* lpData, int32_t 
 int32_t TShRcvOutputToConsole(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     const auto pfn = pAsce->g_pfnRegCallBack.pfnOutputToConsole;
-    // The screen is decoded into a copy of the handler's own.
-    std::unique_ptr<TSOutputToConsolePDU> pdu(new TSOutputToConsolePDU);
-    if (TSReadFixed(pAsce, lpData, nDataLen, pdu.get()) && TShGetRemoteASCEInfo(pAsce, pdu->shareDataHeader.shareID) &&
-        pfn)
-        pfn(pAsce, pdu->shareDataHeader.shareID, pdu->applicationID, pdu->cursorX, pdu->cursorY,
-            pdu->cursorStartLine, pdu->cursorVisible, pdu->buffer);
+    // The screen is decoded into a copy of the handler's own, on the stack:
+    // no allocation can fail (or throw) on the way.
+    TSOutputToConsolePDU pdu;
+    if (TSReadFixed(pAsce, lpData, nDataLen, &pdu) && TShGetRemoteASCEInfo(pAsce, pdu.shareDataHeader.shareID) && pfn)
+        pfn(pAsce, pdu.shareDataHeader.shareID, pdu.applicationID, pdu.cursorX, pdu.cursorY, pdu.cursorStartLine,
+            pdu.cursorVisible, pdu.buffer);
     return 0;
 }
 

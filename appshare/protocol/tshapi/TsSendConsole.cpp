@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace appshare {
@@ -98,17 +97,18 @@ uint32_t TSAPI_RemoteCloseConsole(LPTsAsce pAsce, uint16_t applicationID)
 uint32_t TSAPI_OutputToConsole(LPTsAsce pAsce, uint16_t applicationID, int8_t cursorX, int8_t cursorY,
                                int8_t cursorStartLine, int8_t cursorVisible, const uint8_t* consoleBuffer)
 {
-    std::unique_ptr<TSOutputToConsolePDU> pdu(new TSOutputToConsolePDU{});
-    pdu->shareDataHeader = TShLocalHeader(pAsce);
-    pdu->applicationID = applicationID;
-    pdu->cursorX = cursorX;
-    pdu->cursorY = cursorY;
-    pdu->cursorStartLine = cursorStartLine;
-    pdu->cursorVisible = cursorVisible;
+    // The record lives on the stack: no allocation can fail (or throw).
+    TSOutputToConsolePDU pdu{};
+    pdu.shareDataHeader = TShLocalHeader(pAsce);
+    pdu.applicationID = applicationID;
+    pdu.cursorX = cursorX;
+    pdu.cursorY = cursorY;
+    pdu.cursorStartLine = cursorStartLine;
+    pdu.cursorVisible = cursorVisible;
     // No screen is sent as a blank one rather than read from nowhere.
     if (consoleBuffer)
-        std::memcpy(pdu->buffer, consoleBuffer, kTSConsoleBufferSize);
-    TShSendPdu(pAsce, TShBuf::Main, kTSOutputToConsolePdu, *pdu);
+        std::memcpy(pdu.buffer, consoleBuffer, kTSConsoleBufferSize);
+    TShSendPdu(pAsce, TShBuf::Main, kTSOutputToConsolePdu, pdu);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "appshare/protocol/tshapi/TsRcvDispatch.h"
 #include "appshare/protocol/tshapi/tests/TsTestSupport.h"
 #include "base/tests/OXTestSupport.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,17 @@ TEST(TsRcvConsole, HandedOnWithinTheBody)
                          "MemoryDC 9 1 2 1 640 480 24",
                          "Output 9 4 -1 2 3 1 4120205a",
                      }));
+
+    // The screen's copy needs no allocation: with every one failing the
+    // console is still handed on and nothing is thrown into the caller.
+    static uint8_t s_first = 0;
+    r.pfnOutputToConsole = [](LPTsAsce, uint32_t, uint16_t, int8_t, int8_t, int8_t, int8_t, uint8_t* buffer) {
+        s_first = buffer[0];
+        return 0u;
+    };
+    const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] { feed(kTSOutputToConsolePdu, output); });
+    EXPECT_FALSE(run.bThrown);
+    EXPECT_EQ(s_first, 'A');
 }
 
 }  // namespace console

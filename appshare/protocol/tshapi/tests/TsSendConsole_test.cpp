@@ -8,6 +8,7 @@
 #include "appshare/protocol/tshapi/TsSendConsole.h"
 #include "appshare/protocol/tshapi/TsSendOrder.h"
 #include "appshare/protocol/tshapi/tests/TsHostSupport.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,10 @@ TEST(TsSendConsole, BodiesAndLimits)
     std::vector<uint8_t> screen(4000);
     for (size_t i = 0; i < screen.size(); ++i)
         screen[i] = uint8_t(i * 7 + 1);
-    TSAPI_OutputToConsole(&o.asce, 3, 1, 2, 3, 1, screen.data());
+    // Its record needs no allocation: none failing is thrown to the caller.
+    EXPECT_FALSE(CmCallWithAllocationsFailingAfter(0, [&] {
+                     TSAPI_OutputToConsole(&o.asce, 3, 1, 2, 3, 1, screen.data());
+                 }).bThrown);
     TSAPI_OutputToConsole(&o.asce, 3, 1, 2, 3, 1, nullptr);
     TSAPI_SendCursorImage(&o.asce, 32, 32, 24, nullptr, nullptr, 1, 2, TSColorRGB{}, 0);
     const std::vector<uint8_t> cursor(TSRowBytes(32, 24) * 32, 0x80);
