@@ -77,6 +77,20 @@ uint32_t BoxKind(LPTsAsce pAsce, uint8_t type, uint32_t objectID, uint8_t flag, 
     return 0;
 }
 
+// The console's application and cursor, shared by the screen and the
+// cursor PDUs.
+template <class Pdu>
+void SetCursor(LPTsAsce pAsce, Pdu* pPdu, uint16_t applicationID, int8_t cursorX, int8_t cursorY,
+               int8_t cursorStartLine, int8_t cursorVisible)
+{
+    pPdu->shareDataHeader = TShLocalHeader(pAsce);
+    pPdu->applicationID = applicationID;
+    pPdu->cursorX = cursorX;
+    pPdu->cursorY = cursorY;
+    pPdu->cursorStartLine = cursorStartLine;
+    pPdu->cursorVisible = cursorVisible;
+}
+
 }  // namespace
 
 uint32_t TSAPI_CreateConsole(LPTsAsce pAsce, uint16_t applicationID)
@@ -99,12 +113,7 @@ uint32_t TSAPI_OutputToConsole(LPTsAsce pAsce, uint16_t applicationID, int8_t cu
 {
     // The record lives on the stack: no allocation can fail (or throw).
     TSOutputToConsolePDU pdu{};
-    pdu.shareDataHeader = TShLocalHeader(pAsce);
-    pdu.applicationID = applicationID;
-    pdu.cursorX = cursorX;
-    pdu.cursorY = cursorY;
-    pdu.cursorStartLine = cursorStartLine;
-    pdu.cursorVisible = cursorVisible;
+    SetCursor(pAsce, &pdu, applicationID, cursorX, cursorY, cursorStartLine, cursorVisible);
     // No screen is sent as a blank one rather than read from nowhere.
     if (consoleBuffer)
         std::memcpy(pdu.buffer, consoleBuffer, kTSConsoleBufferSize);
@@ -116,12 +125,7 @@ uint32_t TSAPI_SetConsoleCursor(LPTsAsce pAsce, uint16_t applicationID, int8_t c
                                 int8_t cursorStartLine, int8_t cursorVisible)
 {
     TSSetConsoleCursorPDU pdu{};
-    pdu.shareDataHeader = TShLocalHeader(pAsce);
-    pdu.applicationID = applicationID;
-    pdu.cursorX = cursorX;
-    pdu.cursorY = cursorY;
-    pdu.cursorStartLine = cursorStartLine;
-    pdu.cursorVisible = cursorVisible;
+    SetCursor(pAsce, &pdu, applicationID, cursorX, cursorY, cursorStartLine, cursorVisible);
     TShSendPdu(pAsce, TShBuf::Main, kTSSetConsoleCursorPdu, pdu);
     return 0;
 }
