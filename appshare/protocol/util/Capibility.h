@@ -97,12 +97,12 @@ constexpr uint32_t kOSCapibilityNativeSize = 32;
 constexpr uint32_t kFontCapibilityNativeSize = 80;
 
 // Wire to native: the new block (the caller releases it with delete[]) and
-// its size, or null when lSize cannot hold the records it announces or
-// memory runs out.
+// its size (unless plNativeSize is null), or null when lSize cannot hold the
+// records it announces or memory runs out.
 uint8_t* CreateNativeCapibility(const uint8_t* lpTShareCap, int32_t lSize, int32_t* plNativeSize);
 // Native to wire: the new block of lSize bytes (the caller releases it with
-// delete[]) with the encoded size in *plTShareSize, or null when lSize
-// cannot hold the native records it announces or memory runs out.
+// delete[]) with the encoded size in *plTShareSize (when given), or null
+// when lSize cannot hold the native records it announces or memory runs out.
 uint8_t* CreateTShareCapibility(const uint8_t* lpNativeCap, int32_t lSize, int32_t* plTShareSize);
 
 }  // namespace appshare

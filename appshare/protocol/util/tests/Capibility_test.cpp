@@ -80,7 +80,19 @@ TEST(Capibility, SizesThatCannotHoldTheRecordsAreRefused)
     ASSERT_TRUE(native);
     EXPECT_EQ(CreateTShareCapibility(native.get(), 31, &size), nullptr);
     EXPECT_EQ(CreateTShareCapibility(native.get(), 191, &size), nullptr);
+    EXPECT_EQ(CreateTShareCapibility(nullptr, 192, &size), nullptr);
     EXPECT_EQ(size, 192);
+}
+
+// A caller that does not want the size gets the block all the same.
+TEST(Capibility, SizeOutputIsOptional)
+{
+    const std::vector<uint8_t> wire = WireCapability(2);
+    std::unique_ptr<uint8_t[]> native(CreateNativeCapibility(wire.data(), int32_t(wire.size()), nullptr));
+    ASSERT_TRUE(native);
+    std::unique_ptr<uint8_t[]> back(CreateTShareCapibility(native.get(), 192, nullptr));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(std::vector<uint8_t>(back.get(), back.get() + wire.size()), wire);
 }
 
 }  // namespace
