@@ -15,6 +15,7 @@
 #include "base/OXTrace.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace appshare {
 
@@ -622,8 +623,12 @@ void CXViewSession::SendCipheredMainBuffer()
         const bool clear = type == 1 || type == 2 || type == 5 || type == 10 || type == 12 || type == 16;
         const uint32_t channel = m_pArmClient->GetSessionId();
         const int rc = m_pArmClient->SendAsData(channel, 3, data + at, length, clear ? 0 : 1);
-        if (rc != 0)
-            break;
+        if (rc != 0) {
+            // What did not go out stays, at the front, for the next flush.
+            std::memmove(data, data + at, size - at);
+            m_pXvAsce->tsAsce.g_commDataSize = size - at;
+            return;
+        }
         at += length;
     }
     TShareClearBuffer(&m_pXvAsce->tsAsce, 0);

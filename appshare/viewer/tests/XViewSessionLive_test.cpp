@@ -778,6 +778,28 @@ TEST_F(LiveViewer, TheMainBufferGoesPacketByPacketWithTheCipherOn)
         EXPECT_EQ(0u, v->tsAsce.g_commDataSize);
     }
 
+    // A send that fails keeps what did not go out, at the front of the
+    // buffer, and the next flush sends it.
+    const std::vector<uint8_t> three = {110, 6, 0, 0, 0, 1, 111, 6, 0, 0, 0, 2, 112, 6, 0, 0, 0, 3};
+    std::copy(three.begin(), three.end(), v->tsAsce.g_commBuffer);
+    v->tsAsce.g_commDataSize = uint32_t(three.size());
+    arm.sent.clear();
+    arm.duringSend = [&] {
+        if (arm.sent.size() == 1)
+            arm.sendResult = -1;
+    };
+    session->FlushTShareBuffers();
+    arm.duringSend = nullptr;
+    arm.sendResult = 0;
+    EXPECT_EQ(2u, arm.sent.size());
+    ASSERT_EQ(12u, v->tsAsce.g_commDataSize);
+    EXPECT_EQ(std::vector<uint8_t>(three.begin() + 6, three.end()),
+              std::vector<uint8_t>(v->tsAsce.g_commBuffer, v->tsAsce.g_commBuffer + 12));
+    arm.sent.clear();
+    session->FlushTShareBuffers();
+    EXPECT_EQ(2u, arm.sent.size());
+    EXPECT_EQ(0u, v->tsAsce.g_commDataSize);
+
     // Another viewer whose module is missing: the cipher is off, and the
     // buffer goes whole, not marked for sending in clear.
     v = Live(1);
