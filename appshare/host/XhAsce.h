@@ -292,9 +292,9 @@ uint32_t XhTsClearBuffer(LPTsAsce pAsce, uint32_t shareID);
 uint32_t XhTsTransferClipboard(LPTsAsce pAsce, uint32_t shareID, uint16_t format, uint8_t clipboardNameLength,
                                uint8_t* clipboardName, uint32_t clipboardContentSize,
                                uint32_t clipboardThisSectionSize, uint8_t* clipboardContent, uint8_t finish);
-uint32_t XhTsTransferBinaryData(LPTsAsce pAsce, uint32_t shareID, uint16_t binaryDataType, uint32_t param1,
-                                uint32_t param2, uint32_t binaryDataLength, uint32_t thisSectionSize,
-                                uint8_t* binaryData, uint16_t sectionNumber);
+int32_t XhTsTransferBinaryData(LPTsAsce pAsce, uint32_t shareID, uint16_t binaryDataType, uint32_t param1,
+                               uint32_t param2, uint32_t binaryDataLength, uint32_t thisSectionSize,
+                               uint8_t* binaryData, uint16_t sectionNumber);
 // The engine flush (TsHooks.h, TShAddEngineFlush) the engine adds as it
 // starts: the owning engine's session sends the buffers of a record whose
 // owner word names a live engine (true); false for another owner's record.

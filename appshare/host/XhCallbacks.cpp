@@ -96,8 +96,8 @@ uint32_t XhTsTransferClipboard(LPTsAsce, uint32_t, uint16_t, uint8_t, uint8_t*, 
     return 0;
 }
 
-uint32_t XhTsTransferBinaryData(LPTsAsce, uint32_t, uint16_t, uint32_t, uint32_t, uint32_t, uint32_t, uint8_t*,
-                                uint16_t)
+int32_t XhTsTransferBinaryData(LPTsAsce, uint32_t, uint16_t, uint32_t, uint32_t, uint32_t, uint32_t, uint8_t*,
+                               uint16_t)
 {
     return 0;
 }

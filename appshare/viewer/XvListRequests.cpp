@@ -26,9 +26,9 @@ int XvRequestRemoteProgramList(tagXvAsce* pXvAsce)
     return 0;
 }
 
-uint32_t XShadowTransferBinaryData(LPTsAsce pAsce, uint32_t, uint16_t binaryDataType, uint32_t, uint32_t,
-                                   uint32_t binaryDataLength, uint32_t thisSectionSize, uint8_t* binaryData,
-                                   uint16_t)
+int32_t XShadowTransferBinaryData(LPTsAsce pAsce, uint32_t, uint16_t binaryDataType, uint32_t, uint32_t,
+                                  uint32_t binaryDataLength, uint32_t thisSectionSize, uint8_t* binaryData,
+                                  uint16_t)
 {
     tagXvAsce* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce || (binaryDataType != kXvBinaryProgramList && binaryDataType != kXvBinaryApplicationList))

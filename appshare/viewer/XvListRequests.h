@@ -22,8 +22,8 @@ int XvRequestRemoteProgramList(tagXvAsce* pXvAsce);
 // The engine's binary-data callback: a list replaces the viewer's and its
 // session hears of it. A list whose total length passes its section is
 // refused; other types are ignored. 0.
-uint32_t XShadowTransferBinaryData(LPTsAsce pAsce, uint32_t shareID, uint16_t binaryDataType, uint32_t param1,
-                                   uint32_t param2, uint32_t binaryDataLength, uint32_t thisSectionSize,
-                                   uint8_t* binaryData, uint16_t sectionNumber);
+int32_t XShadowTransferBinaryData(LPTsAsce pAsce, uint32_t shareID, uint16_t binaryDataType, uint32_t param1,
+                                  uint32_t param2, uint32_t binaryDataLength, uint32_t thisSectionSize,
+                                  uint8_t* binaryData, uint16_t sectionNumber);
 
 }  // namespace appshare

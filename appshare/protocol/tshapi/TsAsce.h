@@ -99,8 +99,8 @@ typedef uint32_t (*TSAPI_Rcv_IE5BitBlt)(LPTsAsce, uint32_t, uint16_t, uint16_t, 
                                     int16_t, int16_t, uint8_t, TSColor, TSColor, int16_t, TSRect16*, uint16_t);
 typedef uint32_t (*TSAPI_Rcv_TransferClipboard)(LPTsAsce, uint32_t, uint16_t, uint8_t, uint8_t*, uint32_t, uint32_t,
                                                 uint8_t*, uint8_t);
-typedef uint32_t (*TSAPI_Rcv_TransferBinaryData)(LPTsAsce, uint32_t, uint16_t, uint32_t, uint32_t, uint32_t,
-                                                 uint32_t, uint8_t*, uint16_t);
+typedef int32_t (*TSAPI_Rcv_TransferBinaryData)(LPTsAsce, uint32_t, uint16_t, uint32_t, uint32_t, uint32_t,
+                                                uint32_t, uint8_t*, uint16_t);
 typedef uint32_t (*TSAPI_Rcv_FreehandAnnotation)(LPTsAsce, uint32_t, uint32_t, uint8_t, TSPen, uint16_t,
                                                  TSPoint16*);
 typedef uint32_t (*TSAPI_Rcv_LineAnnotation)(LPTsAsce, uint32_t, uint32_t, uint8_t, TSPen, int16_t, int16_t,

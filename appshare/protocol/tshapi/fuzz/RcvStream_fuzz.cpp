@@ -181,8 +181,8 @@ uint32_t OnClipboard(LPTsAsce, uint32_t, uint16_t, uint8_t nameLength, uint8_t* 
     Touch(content, section);
     return 0;
 }
-uint32_t OnBinaryData(LPTsAsce, uint32_t, uint16_t, uint32_t, uint32_t, uint32_t, uint32_t section, uint8_t* data,
-                      uint16_t)
+int32_t OnBinaryData(LPTsAsce, uint32_t, uint16_t, uint32_t, uint32_t, uint32_t, uint32_t section, uint8_t* data,
+                     uint16_t)
 {
     Touch(data, section);
     return 0;

@@ -248,8 +248,8 @@ uint32_t OnControlCommand(LPTsAsce, uint32_t share, uint8_t command, uint8_t p1,
     Log(Call("controlcommand", share, command, p1, p2));
     return 0;
 }
-uint32_t OnBinary(LPTsAsce, uint32_t share, uint16_t type, uint32_t p1, uint32_t p2, uint32_t length,
-                  uint32_t section, uint8_t* data, uint16_t number)
+int32_t OnBinary(LPTsAsce, uint32_t share, uint16_t type, uint32_t p1, uint32_t p2, uint32_t length,
+                 uint32_t section, uint8_t* data, uint16_t number)
 {
     Log(Call("binary", share, type, p1, p2, length, Span{data, section}, number));
     return 0;

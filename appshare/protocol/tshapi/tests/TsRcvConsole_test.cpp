@@ -88,8 +88,8 @@ uint32_t OnClipboard(LPTsAsce, uint32_t share, uint16_t format, uint8_t nameLeng
     return 0;
 }
 
-uint32_t OnBinary(LPTsAsce, uint32_t share, uint16_t type, uint32_t p1, uint32_t p2, uint32_t length, uint32_t section,
-                  uint8_t* data, uint16_t number)
+int32_t OnBinary(LPTsAsce, uint32_t share, uint16_t type, uint32_t p1, uint32_t p2, uint32_t length, uint32_t section,
+                 uint8_t* data, uint16_t number)
 {
     Log().push_back("Binary " + std::to_string(share) + " " + std::to_string(type) + " " + std::to_string(p1) + " " +
                     std::to_string(p2) + " " + std::to_string(length) + " " + OXTestHex(data, section) + " " +
