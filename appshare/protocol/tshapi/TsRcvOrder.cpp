@@ -175,105 +175,109 @@ tagTShASCEInfo* Begin(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, O
 
 }  // namespace
 
-void TShRcvDestinationBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvDestinationBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSDestinationBltOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, nullptr);
     if (!pRemote)
-        return;
+        return 0;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     if (!TSH_CALLBACK(pAsce, pfnDestinationBlt))
-        return;
+        return 0;
     TSH_CALLBACK(pAsce, pfnDestinationBlt)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft,
                                            o.destTop, o.destWidth, o.destHeight, o.rop3, region.numOfRect,
                                            region.pRectList);
+    return 0;
 }
 
-void TShRcvPatternBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvPatternBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSPatternBltOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, " TS_PATTERNBLT_ORDER_PDU Invalid Pdu ");
     if (!pRemote)
-        return;
+        return 0;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     BrushArgs brush;
     if (!LookUpBrush(pAsce, pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID,
                      o.brushBitmapCacheIndex, &brush, TsRawRows::kExact, "TS_PATTERNBLT_ORDER_PDU invalid BPS"))
-        return;
+        return 0;
     const TSColor back = ColorOf(pRemote, o.backgroundColorIndex);
     const TSColor fore = ColorOf(pRemote, o.foregroundColorIndex);
     if (!TSH_CALLBACK(pAsce, pfnPatternBlt))
-        return;
+        return 0;
     TSH_CALLBACK(pAsce, pfnPatternBlt)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft,
                                        o.destTop, o.destWidth, o.destHeight, o.rop3,
                                        back,
                                        fore, brush.pBrush, brush.width,
                                        brush.height, brush.bitsPerPixel, brush.pColorTable, brush.image.Data(),
                                        region.numOfRect, region.pRectList, o.extraAction);
+    return 0;
 }
 
-void TShRcvScreenBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvScreenBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSScreenBltOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_SCREENBLT_ORDER_PDU Invalid Pdu");
     if (!pRemote)
-        return;
+        return 0;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     if (!TSH_CALLBACK(pAsce, pfnScreenBlt))
-        return;
+        return 0;
     TSH_CALLBACK(pAsce, pfnScreenBlt)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft,
                                       o.destTop, o.destWidth, o.destHeight, o.rop3, o.sourceX, o.sourceY,
                                       region.numOfRect, region.pRectList);
+    return 0;
 }
 
-void TShRcvMemoryBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvMemoryBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSMemoryBltOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, nullptr);
     if (!pRemote)
-        return;
+        return 0;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     SourceArgs source;
     if (!LookUpSource(pRemote, o.bitmapCacheID, o.bitmapCacheIndex, o.colorTableCacheIndex, region, true, &source))
-        return;
+        return 0;
     const tagTSBitmapCacheStruct& e = *source.pEntry;
     const TSColor back = ColorOf(pRemote, o.backgroundColorIndex);
     const TSColor fore = ColorOf(pRemote, o.foregroundColorIndex);
     if (!TSH_CALLBACK(pAsce, pfnMemoryBlt))
-        return;
+        return 0;
     TSH_CALLBACK(pAsce, pfnMemoryBlt)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft,
                                       o.destTop, o.destWidth, o.destHeight, o.rop3, o.sourceX, o.sourceY,
                                       back,
                                       fore, int16_t(e.bitmapWidth),
                                       int16_t(e.bitmapHeight), e.bitmapBitsPerPixel, source.pColorTable,
                                       source.nColors, source.image.Data(), region.numOfRect, region.pRectList, TSColor{0, 0, 0});
+    return 0;
 }
 
-void TShRcvMemory3WayBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvMemory3WayBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSMemory3WayBltOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, nullptr);
     if (!pRemote)
-        return;
+        return 0;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     SourceArgs source;
     if (!LookUpSource(pRemote, o.bitmapCacheID, o.bitmapCacheIndex, o.colorTableCacheIndex, region, false, &source))
-        return;
+        return 0;
     // The brush bitmap is optional here and has no colour table.
     TSBrush* pBrush = TShGetBrushCacheItem(pRemote, o.brushIndex);
     if (!pBrush)
-        return;
+        return 0;
     tagTSBitmapCacheStruct* pBrushEntry = nullptr;
     DecodedBitmap brushImage;
     if (pBrush->style == kTSBrushStyleBitmap)
         pBrushEntry = TShGetBitmapCacheItem(pRemote, o.brushBitmapCacheID, o.brushBitmapCacheIndex);
     if (pBrushEntry && !brushImage.Decode(pBrushEntry, false))
-        return;
+        return 0;
     const tagTSBitmapCacheStruct& e = *source.pEntry;
     const TSColor back = ColorOf(pRemote, o.backgroundColorIndex);
     const TSColor fore = ColorOf(pRemote, o.foregroundColorIndex);
     if (!TSH_CALLBACK(pAsce, pfnMemory3WayBlt))
-        return;
+        return 0;
     TSH_CALLBACK(pAsce, pfnMemory3WayBlt)(
         pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft, o.destTop, o.destWidth,
         o.destHeight, o.rop3, o.sourceX, o.sourceY, back,
@@ -281,47 +285,50 @@ void TShRcvMemory3WayBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDa
         pBrushEntry ? int16_t(pBrushEntry->bitmapHeight) : 0, pBrushEntry ? pBrushEntry->bitmapBitsPerPixel : 0,
         brushImage.Data(), int16_t(e.bitmapWidth), int16_t(e.bitmapHeight), e.bitmapBitsPerPixel, source.pColorTable,
         source.image.Data(), region.numOfRect, region.pRectList);
+    return 0;
 }
 
-void TShRcvFrameOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvFrameOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSFrameOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_FRAME_ORDER_PDU Invalid Pdu");
     if (!pRemote)
-        return;
+        return 0;
     const RegionArgs frame = LookUpRegion(pRemote, o.frameRegionIndex);
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     BrushArgs brush;
     if (!LookUpBrush(pAsce, pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID,
                      o.brushBitmapCacheIndex, &brush))
-        return;
+        return 0;
     const TSColor back = ColorOf(pRemote, o.backgroundColorIndex);
     const TSColor fore = ColorOf(pRemote, o.foregroundColorIndex);
     if (!TSH_CALLBACK(pAsce, pfnFrame))
-        return;
+        return 0;
     TSH_CALLBACK(pAsce, pfnFrame)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, frame.numOfRect,
                                   frame.pRectList, o.widthVertBorder, o.heightHorizBorder, o.rop3,
                                   back, fore,
                                   brush.pBrush, brush.width, brush.height, brush.bitsPerPixel, brush.pColorTable,
                                   brush.image.Data(), region.numOfRect, region.pRectList);
+    return 0;
 }
 
-void TShRcvRectangleOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvRectangleOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSRectangleOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_RECTANGLE_ORDER_PDU Invalid Pdu");
     if (!pRemote)
-        return;
+        return 0;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     BrushArgs brush;
     if (!LookUpBrush(pAsce, pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID,
                      o.brushBitmapCacheIndex, &brush))
-        return;
+        return 0;
+    // The pen is looked up before the colours.
+    TSPen* pPen = TShGetPenCacheItem(pRemote, o.penIndex);
     const TSColor back = ColorOf(pRemote, o.backgroundColorIndex);
     const TSColor fore = ColorOf(pRemote, o.foregroundColorIndex);
-    TSPen* pPen = TShGetPenCacheItem(pRemote, o.penIndex);
     if (!TSH_CALLBACK(pAsce, pfnRectangle))
-        return;
+        return 0;
     TSH_CALLBACK(pAsce, pfnRectangle)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.backMixMode,
                                       o.destLeft, o.destTop, o.destRight, o.destBottom,
                                       back,
@@ -329,85 +336,91 @@ void TShRcvRectangleOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
                                       pPen, brush.pBrush, brush.width,
                                       brush.height, brush.bitsPerPixel, brush.pColorTable, brush.image.Data(),
                                       region.numOfRect, region.pRectList);
+    return 0;
 }
 
-void TShRcvOpaqueRectangleOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvOpaqueRectangleOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSOpaqueRectangleOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_OPAQUERECTANGLE_ORDER_PDU Invalid Pdu");
     if (!pRemote)
-        return;
+        return 0;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     const TSColor color = ColorOf(pRemote, o.colorIndex);
     if (!TSH_CALLBACK(pAsce, pfnOpaqueRectangle))
-        return;
+        return 0;
     TSH_CALLBACK(pAsce, pfnOpaqueRectangle)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID,
                                             o.destLeft, o.destTop, o.destWidth, o.destHeight,
                                             color, region.numOfRect, region.pRectList);
+    return 0;
 }
 
-void TShRcvLineOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvLineOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSLineOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_LINE_ORDER_PDU Invalid Pdu");
     if (!pRemote)
-        return;
+        return 0;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
+    // The pen is looked up before the colours.
+    TSPen* pPen = TShGetPenCacheItem(pRemote, o.penIndex);
     const TSColor back = ColorOf(pRemote, o.backgroundColorIndex);
     const TSColor fore = ColorOf(pRemote, o.foregroundColorIndex);
-    TSPen* pPen = TShGetPenCacheItem(pRemote, o.penIndex);
     if (!TSH_CALLBACK(pAsce, pfnLine))
-        return;
+        return 0;
     TSH_CALLBACK(pAsce, pfnLine)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.backMixMode,
                                  o.startX, o.startY, o.endX, o.endY, back,
                                  fore, o.rop2,
                                  pPen, region.numOfRect, region.pRectList);
+    return 0;
 }
 
-void TShRcvDesktopSaveOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvDesktopSaveOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSDesktopSaveOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_DESKTOPSAVE_ORDER_PDU Invalid Pdu");
     if (!pRemote)
-        return;
+        return 0;
     if (!TSH_CALLBACK(pAsce, pfnDesktopSave))
-        return;
+        return 0;
     TSH_CALLBACK(pAsce, pfnDesktopSave)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.action,
                                         o.saveID, o.destLeft, o.destTop, o.destRight, o.destBottom);
+    return 0;
 }
 
-void TShRcvTextOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvTextOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSTextOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_TEXT_ORDER_PDU Invalid Pdu");
     if (!pRemote)
-        return;
+        return 0;
     tagTSStringCacheStruct* pString = TShGetStringCacheItem(pRemote, o.stringIndex);
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     FontArgs font;
     if (!pString || !region.found || !font.Build(pRemote, o.fontIndex))
-        return;
+        return 0;
     const TSColor back = ColorOf(pRemote, o.backgroundColorIndex);
     const TSColor fore = ColorOf(pRemote, o.foregroundColorIndex);
     if (!TSH_CALLBACK(pAsce, pfnText))
-        return;
+        return 0;
     TSH_CALLBACK(pAsce, pfnText)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.backMixMode,
                                  o.startX, o.startY, back,
                                  fore, o.extraSpacing, o.textFlags, font.Get(),
                                  std::min(o.numOfChars, pString->numOfChars), pString->string(), region.numOfRect,
                                  region.pRectList, o.textWidth, o.textHeight);
+    return 0;
 }
 
-void TShRcvExtTextOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvExtTextOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSExtTextOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_EXTTEXT_ORDER_PDU Invalid Pdu");
     if (!pRemote)
-        return;
+        return 0;
     tagTSStringCacheStruct* pString = TShGetStringCacheItem(pRemote, o.stringIndex);
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     if (!pString || !region.found)
-        return;
+        return 0;
     // The advances are not counted for the callback: no more characters are
     // drawn than there are advances.
     uint16_t numOfChars = std::min(o.numOfChars, pString->numOfChars);
@@ -415,43 +428,45 @@ void TShRcvExtTextOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen,
     if (o.textFlags & kTSTextDeltaX) {
         tagTSDeltaXCacheStruct* pEntry = TShGetDeltaXCacheItem(pRemote, o.deltaXIndex);
         if (!pEntry)
-            return;
+            return 0;
         pDeltaX = pEntry->deltaXList();
         numOfChars = std::min(numOfChars, pEntry->numOfDeltaX);
     }
     FontArgs font;
     if (!font.Build(pRemote, o.fontIndex))
-        return;
+        return 0;
     const TSColor back = ColorOf(pRemote, o.backgroundColorIndex);
     const TSColor fore = ColorOf(pRemote, o.foregroundColorIndex);
     if (!TSH_CALLBACK(pAsce, pfnExtText))
-        return;
+        return 0;
     TSH_CALLBACK(pAsce, pfnExtText)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.backMixMode,
                                     o.startX, o.startY, back,
                                     fore, o.extraSpacing, o.textFlags,
                                     font.Get(), o.clipRect.left, o.clipRect.top, o.clipRect.right, o.clipRect.bottom,
                                     numOfChars, pString->string(), pDeltaX,
                                     region.numOfRect, region.pRectList, o.textWidth, o.textHeight);
+    return 0;
 }
 
-void TShRcvIE5BitBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvIE5BitBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSIE5BitBltPDU o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_IE5BITBLT_ORDER_PDU Invalid Pdu");
     if (!pRemote)
-        return;
+        return 0;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     if (!region.found)
-        return;
+        return 0;
     const TSColor back = ColorOf(pRemote, o.backgroundColorIndex);
     const TSColor fore = ColorOf(pRemote, o.foregroundColorIndex);
     if (!TSH_CALLBACK(pAsce, pfnIE5BitBlt))
-        return;
+        return 0;
     TSH_CALLBACK(pAsce, pfnIE5BitBlt)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft,
                                       o.destTop, o.destWidth, o.destHeight, o.srcLeft, o.srcTop, o.rop3,
                                       back,
                                       fore, region.numOfRect,
                                       region.pRectList, o.destinationBitmapID);
+    return 0;
 }
 
 int32_t TShRcvPathOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)

@@ -423,13 +423,13 @@ TEST_F(TsRcvOrders, PatternBltBrushes)
                                               kClassicRects + " 0"});
 }
 
-// With no callback registered an order still looks its colours and pen up
-// first, so entries past their caches are asserted before the drop.
+// With no callback registered an order still looks its pen and colours up
+// (the pen first), so entries past their caches are asserted before the drop.
 TEST_F(TsRcvOrders, LookupsComeBeforeTheEmptySlotDrop)
 {
     owner.asce.g_pfnRegCallBack = {};
     const std::vector<std::string> colours{"pColor", "pColor"};
-    const std::vector<std::string> colourPen{"pColor", "pColor", "pPen"};
+    const std::vector<std::string> penColours{"pPen", "pColor", "pColor"};
     struct Case {
         const char* name;
         std::vector<uint8_t> packet;
@@ -442,7 +442,15 @@ TEST_F(TsRcvOrders, LookupsComeBeforeTheEmptySlotDrop)
                                           .u8(13)
                                           .u8(100)
                                           .u8(0)),
-         colourPen},
+         penColours},
+        {"rectangle", Packet(kTSRectangleOrder, Bytes().u32(kShare).u16(0).u16(0).u8(2).u16(1).u16(2).u16(3).u16(4)
+                                                    .u8(200)
+                                                    .u8(201)
+                                                    .fill(4, 0)
+                                                    .u8(13)
+                                                    .u8(100)
+                                                    .u8(0)),
+         penColours},
         {"surface blit", Packet(kTSIE5BitBltPdu, Bytes().u32(kShare).fill(16, 0).u8(0xCC).u8(200).u8(201).u8(2)
                                                      .u16(9)),
          colours},
