@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace appshare;
 
 namespace {
@@ -96,6 +98,46 @@ TEST(TsGlobalControl, ScreenImageOnlyForTransparencyTests)
     EXPECT_EQ(ctrl.m_pScreenData, nullptr);
     EXPECT_EQ(ctrl.m_bRAPImageTransparent, 0u);
     EXPECT_EQ(ctrl.m_SamplingFoundCachedBlocks, 5u);
+}
+
+// Initialize gives every switch its start value and empties the block list,
+// whatever the engines set since; the statistics counters stay.
+TEST(TsGlobalControl, InitializeGivesEveryStartValue)
+{
+    CTShareGlobalControl ctrl;
+    ASSERT_EQ(ctrl.AddBlockCache(1, 7, 64, 64, 0, 64), 1);
+    ctrl.m_bRAPImageTransparent = 1;
+    ctrl.m_bRAPImageBlockCache = 0;
+    ctrl.m_bCachableBitmap = 0;
+    ctrl.m_bAllowShowBlock = 1;
+    ctrl.m_bDLCCompress = 0;
+    ctrl.m_nDLCQuality = 90;
+    ctrl.m_bShowLossless = 0;
+    ctrl.m_bShowLossy = 0;
+    ctrl.m_bBlockShow = 0;
+    ctrl.m_BlockWidth = 16;
+    ctrl.m_BlockHeight = 8;
+    ctrl.m_bTransparentShow = 0;
+    ctrl.InitScreenSize(100, 10);
+    ctrl.m_nKeyFrameTimer = 5;
+    ctrl.m_SamplingBmpSizeCompressBefore = 1;
+    ctrl.m_SamplingBmpSizeCompressAfter = 2;
+    ctrl.m_SamplingScreenChangedTimes = 3;
+    ctrl.Initialize();
+    EXPECT_EQ(ctrl.m_RAPBlockCacheList.GetCount(), 0);
+    EXPECT_EQ(ctrl.m_KeyFramePduList.GetCount(), 0);
+    EXPECT_EQ(std::vector<uint32_t>({ctrl.m_bRAPImageTransparent, ctrl.m_bRAPImageBlockCache, ctrl.m_bCachableBitmap,
+                                     ctrl.m_bAllowShowBlock, ctrl.m_bDLCCompress, ctrl.m_nDLCQuality,
+                                     ctrl.m_bShowLossless, ctrl.m_bShowLossy, ctrl.m_bBlockShow, ctrl.m_BlockWidth,
+                                     ctrl.m_BlockHeight, ctrl.m_bTransparentShow, ctrl.m_nKeyFrameTimer}),
+              std::vector<uint32_t>({0, 1, 1, 0, 1, 35, 1, 1, 1, 64, 64, 1, 1000}));
+    EXPECT_EQ(ctrl.m_pScreenData, nullptr);
+    EXPECT_EQ(ctrl.m_nScreenCX, 0);
+    EXPECT_EQ(ctrl.m_nScreenCY, 0);
+    EXPECT_EQ(ctrl.m_nColorBits, 0);
+    EXPECT_EQ(std::vector<uint32_t>({ctrl.m_SamplingBmpSizeCompressBefore, ctrl.m_SamplingBmpSizeCompressAfter,
+                                     ctrl.m_SamplingScreenChangedTimes}),
+              std::vector<uint32_t>({1, 2, 3}));
 }
 
 }  // namespace
