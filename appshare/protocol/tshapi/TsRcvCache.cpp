@@ -114,38 +114,39 @@ void ReceiveValue(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, tagCa
 
 }  // namespace
 
-void TShRcvUpdateRegionOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvUpdateRegionOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSUpdateRegionOrder pdu;
     if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen)) {
         TShDebugTrace(pAsce, "TS_UPDATEREGION_ORDER_PDU Invalid Pdu");
-        return;
+        return 0;
     }
     AdoptRemoteShare(pAsce, pdu.shareDataHeader.shareID);
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, pdu.shareDataHeader.shareID);
     if (!pRemote)
-        return;
+        return 0;
     tagTSRegionCacheStruct* pRecord = tagTSRegionCacheStruct::Alloc(pdu.numOfRect);
     if (!pRecord) {
         TSH_ASSERT("lpRgn");
         ReleaseSlot(&pRemote->regionCache, pdu.regionIndex);
-        return;
+        return 0;
     }
     const uint8_t* p = lpData + TSUpdateRegionOrder::GetPDUSize();
     for (int16_t i = 0; i < pdu.numOfRect; ++i)
         pRecord->rectList()[i].SerializeFrom(p + i * TSRect16::GetPDUSize());
     StoreRecord(&pRemote->regionCache, pRecord, pdu.regionIndex);
+    return 0;
 }
 
-void TShRcvCacheBitmapOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvCacheBitmapOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, 0);
     TSCacheBitmapOrder pdu;
     if (!pRemote || !TSReadFixed(pAsce, lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen))
-        return;
+        return 0;
     if (pdu.bitmapBitsPerPixel > kMaxBitsPerPixel) {
         TShDebugTrace(pAsce, "TS_UPDATEBITMAP_ORDER_PDU invalid BPS");
-        return;
+        return 0;
     }
     tagCache* pCache = TShBitmapCacheById(pRemote, pdu.cacheId);
     tagTSBitmapCacheStruct* pRecord = tagTSBitmapCacheStruct::Alloc(pdu.bitmapSize);
@@ -155,12 +156,12 @@ void TShRcvCacheBitmapOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nData
             ReleaseSlot(pCache, pdu.cacheIndex);
         else
             TSH_ASSERT("0");
-        return;
+        return 0;
     }
     if (!pCache) {
         TSH_ASSERT("0");
         TShFreeMem(pRecord);
-        return;
+        return 0;
     }
     pRecord->bitmapWidth = pdu.bitmapWidth;
     pRecord->bitmapHeight = pdu.bitmapHeight;
@@ -168,92 +169,103 @@ void TShRcvCacheBitmapOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nData
     pRecord->compressedFlag = pdu.compressedFlag;
     std::memcpy(pRecord->bitmapData(), lpData + TSCacheBitmapOrder::GetPDUSize(), pdu.bitmapSize);
     StoreRecord(pCache, pRecord, pdu.cacheIndex);
+    return 0;
 }
 
-void TShRcvCacheBrushOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvCacheBrushOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     ReceiveValue<TSCacheBrushOrder>(pAsce, lpData, nDataLen, &tagTShASCEInfo::brushCache);
+    return 0;
 }
 
-void TShRcvCachePenOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvCachePenOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     ReceiveValue<TSCachePenOrder>(pAsce, lpData, nDataLen, &tagTShASCEInfo::penCache);
+    return 0;
 }
 
-void TShRcvCacheColorOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvCacheColorOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     ReceiveValue<TSCacheColorOrder>(pAsce, lpData, nDataLen, &tagTShASCEInfo::colorCache);
+    return 0;
 }
 
-void TShRcvCacheColorTableOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvCacheColorTableOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, 0);
     TSCacheColorTableOrder pdu;
     if (!pRemote || !TSReadFixed(pAsce, lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen))
-        return;
+        return 0;
     tagTSColorTableCacheStruct* pRecord = tagTSColorTableCacheStruct::Alloc(pdu.numOfColors);
     if (!pRecord) {
         TSH_ASSERT("colorTableCache");
         ReleaseSlot(&pRemote->colorTableCache, pdu.cacheIndex);
-        return;
+        return 0;
     }
     const uint8_t* p = lpData + TSCacheColorTableOrder::GetPDUSize();
     for (uint16_t i = 0; i < pdu.numOfColors; ++i)
         pRecord->colorTable()[i].SerializeFrom(p + i * TSColorRGB::GetPDUSize());
     StoreRecord(&pRemote->colorTableCache, pRecord, pdu.cacheIndex);
+    return 0;
 }
 
-void TShRcvUpdateMonoPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvUpdateMonoPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     ReceivePointer<TSUpdateMonoPointerPDU>(pAsce, lpData, nDataLen, &tagTShASCEInfo::monoPointerCache,
                                            "TS_UPDATEMONOPOINTER_ORDER_PDU Invalid Pdu");
+    return 0;
 }
 
-void TShRcvUpdateColorPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvUpdateColorPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     ReceivePointer<TSUpdateColorPointerPDU>(pAsce, lpData, nDataLen, &tagTShASCEInfo::colorPointerCache, nullptr);
+    return 0;
 }
 
-void TShRcvUpdateFont(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvUpdateFont(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSUpdateFontPDU pdu;
     if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu)) {
         TShDebugTrace(pAsce, "TS_UPDATEFONT_PDU Invalid Pdu");
-        return;
+        return 0;
     }
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, pdu.shareDataHeader.shareID);
     if (!pRemote)
-        return;
+        return 0;
     uint8_t slot[kTSFontItemSize];
     pdu.font.Store(slot);
     CacheSetItem(&pRemote->fontCache, slot, pdu.fontIndex);
+    return 0;
 }
 
-void TShRcvUpdateString(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvUpdateString(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     ReceiveString(pAsce, lpData, nDataLen, &tagTShASCEInfo::stringCache, "TS_UPDATESTRING_PDU Invalid Pdu", true);
+    return 0;
 }
 
-void TShRcvUpdateFontFaceName(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvUpdateFontFaceName(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     ReceiveString(pAsce, lpData, nDataLen, &tagTShASCEInfo::fontFaceNameCache,
                   "TS_UPDATEFONTFACENAME_PDU Invalid Pdu", false);
+    return 0;
 }
 
-void TShRcvUpdateDeltaX(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvUpdateDeltaX(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, 0);
     TSUpdateDeltaXPDU pdu;
     if (!pRemote || !TSReadFixed(pAsce, lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen))
-        return;
+        return 0;
     tagTSDeltaXCacheStruct* pRecord = tagTSDeltaXCacheStruct::Alloc(pdu.numOfDeltaX);
     if (!pRecord) {
         TSH_ASSERT("deltaXCache");
         ReleaseSlot(&pRemote->deltaXCache, pdu.deltaXIndex);
-        return;
+        return 0;
     }
     ReadWords(lpData + TSUpdateDeltaXPDU::GetPDUSize(), pRecord->deltaXList(), pdu.numOfDeltaX);
     StoreRecord(&pRemote->deltaXCache, pRecord, pdu.deltaXIndex);
+    return 0;
 }
 
 void TShRcvNewCacheBitmapOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)

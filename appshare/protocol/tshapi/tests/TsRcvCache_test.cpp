@@ -106,4 +106,54 @@ TEST(TsRcvCacheOrders, FirstRegionOrderStartsTheRemoteShare)
     EXPECT_EQ(pRemote->shareID, 9u);
 }
 
+// No memory for a record: the order asserts the record's name and empties
+// its slot, so that later orders find no stale item; only the face-name
+// cache keeps its old name. Every receiver answers 0.
+TEST(TsRcvCacheOrders, NoMemoryEmptiesTheSlot)
+{
+    typedef int32_t (*Handler)(LPTsAsce, const uint8_t*, int32_t, uint32_t);
+    typedef const void* (*Held)(tagTShASCEInfo*);
+    struct Case {
+        const char* name;
+        Handler handler;
+        std::vector<uint8_t> body;
+        const char* asserted;
+        Held held;
+        bool bKept;
+    } const kCases[] = {
+        {"region", TShRcvUpdateRegionOrder, Bytes().u32(9).u8(3).u16(1).fill(8, 1), "lpRgn",
+         [](tagTShASCEInfo* r) -> const void* { return TShGetRegionCacheItem(r, 3); }, false},
+        {"bitmap", TShRcvCacheBitmapOrder, Bytes().u32(9).u8(0).u16(2).u16(2).u8(8).u32(8).u8(3).u8(0).fill(8, 1),
+         "bitmapCache", [](tagTShASCEInfo* r) -> const void* { return TShGetBitmapCacheItem(r, 0, 3); }, false},
+        {"colour table", TShRcvCacheColorTableOrder, Bytes().u32(9).u8(3).u16(1).fill(3, 1), "colorTableCache",
+         [](tagTShASCEInfo* r) -> const void* { return TShGetColorTableCacheItem(r, 3); }, false},
+        {"mono pointer", TShRcvUpdateMonoPointer, Bytes().u32(9).u8(3).u16(0).u16(0).u16(1).u16(1).fill(8, 0),
+         "pointerCache", [](tagTShASCEInfo* r) -> const void* { return TShGetMonoPointerCacheItem(r, 3); }, false},
+        {"colour pointer", TShRcvUpdateColorPointer, Bytes().u32(9).u8(3).u16(0).u16(0).u16(1).u16(1).fill(8, 0),
+         "pointerCache", [](tagTShASCEInfo* r) -> const void* { return TShGetColorPointerCacheItem(r, 3); }, false},
+        {"string", TShRcvUpdateString, Bytes().u32(9).u8(3).u16(1).u16('a'), "stringCache",
+         [](tagTShASCEInfo* r) -> const void* { return TShGetStringCacheItem(r, 3); }, false},
+        {"face name", TShRcvUpdateFontFaceName, Bytes().u32(9).u8(3).u16(1).u16('a'), "stringCache",
+         [](tagTShASCEInfo* r) -> const void* { return TShGetFontFaceNameCacheItem(r, 3); }, true},
+        {"advances", TShRcvUpdateDeltaX, Bytes().u32(9).u8(3).u16(1).u16(5), "deltaXCache",
+         [](tagTShASCEInfo* r) -> const void* { return TShGetDeltaXCacheItem(r, 3); }, false},
+    };
+    Owner owner;
+    owner.KnowPeer(9);
+    tagTShASCEInfo* pRemote = &owner.asce.g_remoteASCEInfo;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const int32_t nLen = int32_t(c.body.size());
+        EXPECT_EQ(c.handler(&owner.asce, c.body.data(), nLen, 0), 0);
+        ASSERT_NE(c.held(pRemote), nullptr);
+        TShPSetMemoryFunctions([](uint32_t) -> void* { return nullptr; },
+                               [](void*, uint32_t) -> void* { return nullptr; });
+        const int32_t result = c.handler(&owner.asce, c.body.data(), nLen, 0);
+        TShPSetMemoryFunctions(nullptr, nullptr);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(LastAssertedTexts(1), std::vector<std::string>{c.asserted});
+        EXPECT_EQ(c.held(pRemote) != nullptr, c.bKept);
+    }
+}
+
 }  // namespace
