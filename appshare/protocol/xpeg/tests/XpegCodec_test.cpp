@@ -275,6 +275,56 @@ TEST(XpegCodecTest, WhiteAndBlackSamplesOfBothForms)
     xpeg_free(bufs.m_pOneLargeBuf);
 }
 
+// Chroma at the picture's edges, through a whole round trip at quality 100:
+// a red left part and a blue right part. Below a downsampled width of 3 the
+// plain path replicates each chroma sample (pixel 1 stays red); from 3 on,
+// and always on the SSE2 path, the triangle filter blends pixel 1 towards
+// blue. The last chroma sample of an odd width averages the last column with
+// itself, and the first and last line pairs take their own chroma line as
+// the neighbour outside the picture.
+TEST(XpegCodecTest, ChromaAtThePictureEdges)
+{
+    struct Case {
+        const char* name;
+        bool sse2;
+        uint32_t width, height, redColumns;
+        uint32_t x, y;
+        enum { Red, Blue, Blended } expect;  // the pixel at (x, y)
+    } const kCases[] = {
+        {"width 4 plain: replication", false, 4, 2, 2, 1, 0, Case::Red},
+        {"width 4 sse2: filtered", true, 4, 2, 2, 1, 0, Case::Blended},
+        {"width 6 plain: filtered", false, 6, 2, 2, 1, 0, Case::Blended},
+        {"width 3: last column averaged with itself", false, 3, 2, 2, 2, 1, Case::Blue},
+        {"width 19 sse2: last column averaged with itself", true, 19, 2, 16, 18, 1, Case::Blue},
+        {"first line pair", false, 16, 16, 16, 5, 0, Case::Red},
+        {"last line pair", false, 16, 16, 16, 5, 15, Case::Red},
+        {"first line pair sse2", true, 16, 16, 16, 5, 0, Case::Red},
+        {"last line pair sse2", true, 16, 16, 16, 5, 15, Case::Red},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CodecPath path(c.sse2);
+        Picture p = MakePicture(Kind::Flat, c.width, c.height);
+        for (uint32_t y = 0; y < c.height; ++y)
+            for (uint32_t x = 0; x < c.width; ++x) {
+                uint8_t* px = p.Line(c.height - 1 - y) + 4 * x;
+                bool red = x < c.redColumns;
+                px[0] = red ? 0 : 255;
+                px[1] = 0;
+                px[2] = red ? 255 : 0;
+            }
+        Decoded d = Decompress(Compress(p, 100), c.width, c.height);
+        ASSERT_NE(d, nullptr);
+        const uint8_t* px = d.get() + 4 * (size_t(c.height - 1 - c.y) * c.width + c.x);
+        const int blue = c.expect == Case::Blue ? 255 : 0;
+        const int diff = std::max({std::abs(px[0] - blue), std::abs(int(px[1])), std::abs(px[2] - (255 - blue))});
+        if (c.expect == Case::Blended)
+            EXPECT_GE(diff, 30) << int(px[0]) << " " << int(px[1]) << " " << int(px[2]);
+        else
+            EXPECT_LE(diff, 8) << int(px[0]) << " " << int(px[1]) << " " << int(px[2]);
+    }
+}
+
 // One MCU through the Huffman coder and back. Coefficients past the 10 bits
 // the standard AC tables can code are held at +-1023: the stream stays
 // decodable and the blocks after them come back as coded.
