@@ -2,6 +2,7 @@
 // damaged streams and files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "appshare/protocol/xpeg/Xpeg.h"
 #include "appshare/protocol/xpeg/XpegBuffers.h"
 #include "appshare/protocol/xpeg/XpegCodec.h"
+#include "appshare/protocol/xpeg/XpegColor.h"
+#include "appshare/protocol/xpeg/XpegDct.h"
 #include "appshare/protocol/xpeg/XpegHuffman.h"
 #include "appshare/protocol/xpeg/tests/XpegTestPictures.h"
 
@@ -323,6 +326,65 @@ TEST(XpegCodecTest, ChromaAtThePictureEdges)
         else
             EXPECT_LE(diff, 8) << int(px[0]) << " " << int(px[1]) << " " << int(px[2]);
     }
+}
+
+// One block through both transform paths. A flat block of v gives the DC
+// 64 x (v - 128) (times 8 over the divisor 8 x 1 the tables hold) and no AC;
+// a DC alone decodes to one sample in all 64 places, clamped to 255 on the
+// plain path and to the signed 127 on the SSE2 path. Quantisation rounds
+// half away from zero and gives 0 below the divisor.
+TEST(XpegCodecTest, TransformOfFlatAndClampedBlocks)
+{
+    struct Quantised {
+        int c, d, q;
+    } const kQuantised[] = {{3, 8, 0}, {-3, 8, 0}, {4, 8, 1}, {-4, 8, -1}, {20, 8, 3}, {-27, 16, -2}, {7, 16, 0}};
+    for (const Quantised& q : kQuantised)
+        EXPECT_EQ(xpeg_quantise(q.c, q.d), q.q) << q.c << " / " << q.d;
+
+    std::vector<uint8_t> limit(kXpegRangeLimTblSize);
+    ASSERT_EQ(init_range_limit_tbl(limit.data()), 1);
+    std::vector<int32_t> divisors(64, 8), plainMuls(64, 1), sse2Muls(64, 8);
+    struct Path {
+        bool sse2;
+        XpegFDctFn forward;
+        XpegIDctFn inverse;
+        const std::vector<int32_t>* muls;
+    } const kPaths[] = {{false, do_forward_dct, do_inverse_dct, &plainMuls},
+                        {true, do_forward_dct_asm, do_inverse_dct_asm, &sse2Muls}};
+    for (const Path& path : kPaths)
+        for (int v : {0, 1, 77, 128, 200, 255}) {
+            SCOPED_TRACE(testing::Message() << (path.sse2 ? "sse2 " : "plain ") << v);
+            tagdctinfo info{};
+            info.m_nLineWidth = 64;
+            info.pDivisors = divisors.data();
+            info.pMuls = path.muls->data();
+            info.m_pRangeLimTbl = limit.data() + 384;
+            alignas(16) uint8_t samples[8 * 64];
+            std::memset(samples, path.sse2 ? uint8_t(v - 128) : uint8_t(v), sizeof samples);
+            int32_t work[64];
+            alignas(16) int16_t block[64];
+            path.forward(&info, work, block, samples);
+            EXPECT_EQ(block[0], 8 * (v - 128));
+            for (int k = 1; k < 64; ++k)
+                ASSERT_EQ(block[k], 0) << k;
+            // Back, and with a DC past the sample range either way.
+            for (int dc : {8 * (v - 128), 8 * (v - 128) + 2000, 8 * (v - 128) - 2000}) {
+                std::memset(block, 0, sizeof block);
+                block[0] = int16_t(dc);
+                std::memset(samples, 0x5A, sizeof samples);
+                path.inverse(&info, work, block, samples, 8);
+                const int want = std::clamp(128 + dc / 8, 0, 255);
+                // Only the block at column 8 is written.
+                for (int r = 0; r < 8; ++r)
+                    for (int x = 0; x < 24; ++x) {
+                        const uint8_t s = samples[64 * r + x];
+                        if (x < 8 || x >= 16)
+                            ASSERT_EQ(s, 0x5A) << r << " " << x;
+                        else
+                            ASSERT_EQ(path.sse2 ? int8_t(s) + 128 : s, want) << dc << " at " << r << " " << x;
+                    }
+            }
+        }
 }
 
 // One MCU through the Huffman coder and back. Coefficients past the 10 bits
