@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "appshare/protocol/xpeg/Xpeg.h"
@@ -387,29 +388,112 @@ TEST(XpegCodecTest, TransformOfFlatAndClampedBlocks)
         }
 }
 
+// A Huffman pass over the standard tables of one MCU, without a picture.
+void SetUpHuffmanPass(tagxpegbufs* bufs, tagimginfo* img, int bCompression)
+{
+    ASSERT_EQ(reallocate_large_buf(bufs, 64, bCompression, 1, 0, 0), 1);
+    img->m_pXpgBufs = bufs;
+    img->m_nBlocksInMCU = kXpegBlocksInMCU;
+    for (int c = 0; c < 3; ++c)
+        img->m_xpgCompt[c].m_nDCTblNo = img->m_xpgCompt[c].m_nACTblNo = c ? 1 : 0;
+    ASSERT_EQ(init_std_huff_tables(img), 1);
+    if (bCompression) {
+        ASSERT_EQ(init_huff_coder(img), 1);
+        ASSERT_EQ(start_pass_huff(img), 1);
+    } else {
+        ASSERT_EQ(init_huff_decoder(img), 1);
+        ASSERT_EQ(start_pass_huff_decoder(img), 1);
+    }
+}
+
+// Exact bits of single blocks with the standard luminance tables (DC
+// categories 0 "00", 1 "010", 3 "100", 11 "111111110"; AC end of block
+// "1010", 16 zeros "11111111001", run 3 size 1 "111010", size 1 "00"), the
+// flush's 1 bits, byte stuffing, and the way back. A hollow block is neither
+// coded nor decoded and leaves the predictor where it was.
+TEST(XpegCodecTest, HuffmanBitsOfSingleBlocks)
+{
+    struct Ac {
+        int zigzag, value;
+    };
+    struct Case {
+        const char* name;
+        std::vector<int> dc;  // DC of blocks 0, 1, ...; blocks past the list are hollow
+        std::vector<bool> hollow;
+        std::vector<Ac> ac;  // of block 0
+        bool everyAc;        // block 0's AC all 1
+        std::string bits;
+    };
+    std::string ones63;
+    for (int i = 0; i < 63; ++i)
+        ones63 += "001";
+    const Case kCases[] = {
+        {"all AC zero: DC and end of block", {0}, {false}, {}, false, "00" "1010"},
+        {"DC +1", {1}, {false}, {}, false, "010" "1" "1010"},
+        {"DC -1", {-1}, {false}, {}, false, "010" "0" "1010"},
+        {"nineteen zeros: one run of 16, then run 3", {0}, {false}, {{20, 1}}, false,
+         "00" "11111111001" "111010" "1" "1010"},
+        {"coefficient 63 set: no end of block", {0}, {false}, {}, true, "00" + ones63},
+        {"a coded 0xFF is followed by 0x00", {1024}, {false}, {}, false, "111111110" "10000000000" "1010"},
+        {"a hollow block between two coded ones", {5, 100, 5}, {false, true, false}, {}, false,
+         "100" "101" "1010" "00" "1010"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int16_t> coefficients(kXpegMcuBlocks * 64, 0), decoded(kXpegMcuBlocks * 64, 0);
+        tagmcubuf mcu{}, back{};
+        for (int b = 0; b < kXpegBlocksInMCU; ++b) {
+            bool hollow = b >= int(c.hollow.size()) || c.hollow[b];
+            mcu.m_hollowMarks[b] = back.m_hollowMarks[b] = hollow;
+            if (b < int(c.dc.size()))
+                coefficients[64 * b] = int16_t(c.dc[b]);
+        }
+        for (const Ac& a : c.ac)
+            coefficients[xpeg_zigzag_order_huff[a.zigzag]] = int16_t(a.value);
+        if (c.everyAc)
+            for (int k = 1; k < 64; ++k)
+                coefficients[k] = 1;
+        tagxpegbufs encBufs{}, decBufs{};
+        tagimginfo enc{}, dec{};
+        SetUpHuffmanPass(&encBufs, &enc, 1);
+        enc.m_bHollowTbl = dec.m_bHollowTbl = 1;
+        mcu.m_pMCUBuf = coefficients.data();
+        ASSERT_EQ(xpeg_encode_onemcu_huff(&enc, &mcu), 1);
+        ASSERT_EQ(xpeg_finish_enc_huff(&enc), 1);
+        std::vector<uint8_t> stream(encBufs.m_pOutStream, encBufs.m_pOutStream + enc.m_dwRealOutLen);
+        // The flush adds seven 1 bits and drops what does not fill a byte.
+        const std::string all = c.bits + "1111111";
+        std::vector<uint8_t> want;
+        for (size_t at = 0; at + 8 <= all.size(); at += 8) {
+            want.push_back(uint8_t(std::stoi(all.substr(at, 8), nullptr, 2)));
+            if (want.back() == 0xFF)
+                want.push_back(0);
+        }
+        EXPECT_EQ(stream, want);
+        SetUpHuffmanPass(&decBufs, &dec, 0);
+        dec.m_pInBuf = stream.data();
+        dec.m_dwInBufLen = uint32_t(stream.size());
+        back.m_pMCUBuf = decoded.data();
+        ASSERT_EQ(xpeg_decode_onemcu_huff(&dec, &back), 1);
+        for (int b = 0; b < kXpegBlocksInMCU; ++b)
+            if (mcu.m_hollowMarks[b])
+                coefficients[64 * b] = 0;
+        EXPECT_EQ(decoded, coefficients);
+        for (tagxpegbufs* b : {&encBufs, &decBufs}) {
+            xpeg_free(b->m_pOneLargeBuf);
+            xpeg_free(b->m_pOutStream);
+        }
+    }
+}
+
 // One MCU through the Huffman coder and back. Coefficients past the 10 bits
 // the standard AC tables can code are held at +-1023: the stream stays
 // decodable and the blocks after them come back as coded.
 TEST(XpegCodecTest, LargeAcCoefficientsAreHeldAtTheLargestCode)
 {
-    auto setUp = [](tagxpegbufs* bufs, tagimginfo* img, int bCompression) {
-        ASSERT_EQ(reallocate_large_buf(bufs, 64, bCompression, 1, 0, 0), 1);
-        img->m_pXpgBufs = bufs;
-        img->m_nBlocksInMCU = kXpegBlocksInMCU;
-        for (int c = 0; c < 3; ++c)
-            img->m_xpgCompt[c].m_nDCTblNo = img->m_xpgCompt[c].m_nACTblNo = c ? 1 : 0;
-        ASSERT_EQ(init_std_huff_tables(img), 1);
-        if (bCompression) {
-            ASSERT_EQ(init_huff_coder(img), 1);
-            ASSERT_EQ(start_pass_huff(img), 1);
-        } else {
-            ASSERT_EQ(init_huff_decoder(img), 1);
-            ASSERT_EQ(start_pass_huff_decoder(img), 1);
-        }
-    };
     tagxpegbufs encBufs{}, decBufs{};
     tagimginfo enc{}, dec{};
-    setUp(&encBufs, &enc, 1);
+    SetUpHuffmanPass(&encBufs, &enc, 1);
     std::vector<int16_t> coefficients(kXpegMcuBlocks * 64, 0), decoded(kXpegMcuBlocks * 64, 0);
     coefficients[1] = 2000;
     coefficients[8] = -3000;
@@ -422,7 +506,7 @@ TEST(XpegCodecTest, LargeAcCoefficientsAreHeldAtTheLargestCode)
     ASSERT_EQ(xpeg_encode_onemcu_huff(&enc, &mcu), 1);
     ASSERT_EQ(xpeg_finish_enc_huff(&enc), 1);
     std::vector<uint8_t> stream(encBufs.m_pOutStream, encBufs.m_pOutStream + enc.m_dwRealOutLen);
-    setUp(&decBufs, &dec, 0);
+    SetUpHuffmanPass(&decBufs, &dec, 0);
     dec.m_pInBuf = stream.data();
     dec.m_dwInBufLen = uint32_t(stream.size());
     tagmcubuf back{};
