@@ -125,6 +125,13 @@ TEST(XpegHollowTableTest, RiceCodeOfKnownValues)
     ASSERT_EQ(count, 2u);
     EXPECT_EQ(back[0], 1);
     EXPECT_EQ(back[1], 2);
+    // The code takes at most 800 bytes: 96 values of 255 (66 bits each after
+    // the 3 bits of the end position) end in byte 792, a 97th would pass 799.
+    const std::vector<uint8_t> longest(97, 255);
+    ASSERT_EQ(xpeght_gc_encode(&g, longest.data(), 96, code, &len), 1);
+    EXPECT_EQ(len, 793u);
+    EXPECT_EQ(code[0] & 7, (3 + 96 * 66) % 8);
+    EXPECT_EQ(xpeght_gc_encode(&g, longest.data(), 97, code, &len), 0);
     EXPECT_EQ(xpeght_gc_maybegolombisbetter(kValues, 3), 1);
     const uint8_t kLarge[] = {200, 3};
     EXPECT_EQ(xpeght_gc_maybegolombisbetter(kLarge, 2), 0);
