@@ -46,6 +46,61 @@ TEST(XpegBuffersTest, NarrowerPassReusesLargeBufferAndFillsMainBuffers)
     xpeg_free(bufs.m_pOneLargeBuf);
 }
 
+// The carving order of a decompression pass, and what clearing forgets:
+// a pass's clear (0, 0) drops the parts but keeps the large buffer and the
+// stream; the flags forget those too without freeing them. Resetting zeroes
+// the stream's whole capacity.
+TEST(XpegBuffersTest, CarvingOrderClearingAndReset)
+{
+    const int W = 128;
+    tagxpegbufs bufs{};
+    ASSERT_EQ(reallocate_large_buf(&bufs, W, 0, 1, 0, 0), 1);
+    uint8_t* big = bufs.m_pOneLargeBuf;
+    uint8_t* main0[3];
+    uint8_t* main1[3];
+    uint8_t* colour[3];
+    uint8_t* marks[2];
+    get_mainbufs(&bufs, main0);
+    get_mainbufs1(&bufs, main1);
+    get_colorbufs(&bufs, colour);
+    get_htblmarks(&bufs, marks);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(main0[c], big + c * 16 * W) << c;
+        EXPECT_EQ(main1[c], big + (3 + c) * 16 * W) << c;
+        EXPECT_EQ(colour[c], big + 96 * W + c * 2 * W) << c;
+    }
+    EXPECT_EQ(get_mcubufs(&bufs), big + 102 * W);
+    EXPECT_EQ(marks[0], get_mcubufs(&bufs) + bufs.m_bufsSize.mcubufsize);
+    EXPECT_EQ(marks[1], marks[0] + (W / 16) * 8);
+
+    tagimginfo img{};
+    img.m_pXpgBufs = &bufs;
+    ASSERT_EQ(write_bytes(&img, "abc", 3), 1);
+    uint8_t* stream = bufs.m_pOutStream;
+    clear_all_bufs(&bufs, 0, 0);
+    get_mainbufs1(&bufs, main1);
+    get_colorbufs(&bufs, colour);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_TRUE(main1[c] == nullptr && colour[c] == nullptr) << c;
+    EXPECT_EQ(get_mcubufs(&bufs), nullptr);
+    EXPECT_EQ(bufs.m_pMainBuf, nullptr);
+    EXPECT_EQ(bufs.m_dwCurLBufPos, 0u);
+    EXPECT_EQ(bufs.m_bufsSize.mainbufsize, 0);
+    EXPECT_EQ(bufs.m_pOneLargeBuf, big);
+    EXPECT_EQ(bufs.m_pOutStream, stream);
+
+    reset_all_bufs(&bufs);
+    EXPECT_EQ(std::vector<uint8_t>(stream, stream + bufs.m_dwOutStreamLen),
+              std::vector<uint8_t>(bufs.m_dwOutStreamLen, 0));
+
+    // Forgotten, not freed: the blocks are still ours to free.
+    clear_all_bufs(&bufs, 1, 1);
+    EXPECT_TRUE(bufs.m_pOutStream == nullptr && bufs.m_dwOutStreamLen == 0);
+    EXPECT_TRUE(bufs.m_pOneLargeBuf == nullptr && bufs.m_dwLargeBufSize == 0);
+    xpeg_free(big);
+    xpeg_free(stream);
+}
+
 std::vector<int32_t> Sizes(const tagxpegbufsize& s)
 {
     return {s.mainbufsize,        s.mcubufsize,   s.colorbufsize, s.rangelimtblsize,    s.rgb2ycctblssize,
