@@ -52,8 +52,8 @@ public:
     void AnnotationMapOver() override { log.push_back("map over"); }
     void CreateAnnoMenu() override { log.push_back("anno menu"); }
     int GetCurrentColorIndex() override { return colorIndex; }
-    int GetShareMethod() override { return 2; }
-    int GetSSMethod() override { return 1; }
+    int GetShareMethod() override { return shareMethod; }
+    int GetSSMethod() override { return ssMethod; }
     void HilightAnnotation(unsigned long id, void* pen, unsigned short n, void* points) override
     {
         std::ostringstream out;
@@ -85,6 +85,8 @@ public:
     std::vector<std::string> log;
     Window window = 0;
     int colorIndex = 2;
+    int shareMethod = 2;
+    int ssMethod = 1;
 };
 
 // Runs step until done() holds or 10 s pass.
@@ -451,21 +453,46 @@ TEST(XhAnnoLink, LengthBelowFourClosesTheLink)
 
 // The helper's start and menu reach the session through its presenter face
 // whether or not the container was told it presents; the map-over acts only
-// when presenting.
+// when presenting. The start message carries its flags in the object id:
+// 1 not sharing by sampling (share method not 2), 2 presenting, 4 the
+// standard colour sampling (method 0).
 TEST(XhAnnoLink, StartAndMenuReachThePresenterSession)
 {
-    AnnoSession session;
-    CXhAnnoContainer c(&session);
-    const long port = ListenForPeer(c);
-    ASSERT_GT(port, 0);
-    Peer peer(port, {"hello", "1", "wait", "207", "send", "203", "send", "206", "wait", "205", "send", "212", "read"});
-    auto pump = [&c] { c.GetSocket().OnIdle(); };
-    ASSERT_TRUE(PumpUntil(pump, [&] { return peer.Done(); }));
-    EXPECT_EQ(0, peer.ExitCode());
-    PumpUntil(pump, [&] { return session.Has("popup"); });
-    EXPECT_TRUE(session.Has("grab 1"));
-    EXPECT_TRUE(session.Has("popup"));
-    EXPECT_FALSE(session.Has("map over"));
+    struct Case {
+        const char* name;
+        int presenter, shareMethod, ssMethod;
+        const char* start;  // the start message as the peer prints it
+    } const kCases[] = {
+        {"no flag", 0, 2, 1, "205 21 666 0"},
+        {"every flag", 1, 0, 0, "205 21 666 0 object 7"},
+        {"presenting only", 1, 2, 3, "205 21 666 0 object 2"},
+        {"not sampling only", 0, 1, 1, "205 21 666 0 object 1"},
+        {"standard colour only", 0, 2, 0, "205 21 666 0 object 4"},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        AnnoSession session;
+        session.shareMethod = k.shareMethod;
+        session.ssMethod = k.ssMethod;
+        CXhAnnoContainer c(&session);
+        c.SetPresenter(k.presenter);
+        const long port = ListenForPeer(c);
+        ASSERT_GT(port, 0);
+        Peer peer(port,
+                  {"hello", "1", "wait", "207", "send", "203", "send", "206", "wait", "205", "send", "212", "read"});
+        auto pump = [&c] { c.GetSocket().OnIdle(); };
+        ASSERT_TRUE(PumpUntil(pump, [&] { return peer.Done(); }));
+        EXPECT_EQ(0, peer.ExitCode());
+        PumpUntil(pump, [&] { return session.Has("popup"); });
+        EXPECT_TRUE(session.Has("grab 1"));
+        EXPECT_TRUE(session.Has("popup"));
+        EXPECT_EQ(k.presenter != 0, session.Has("map over"));
+        EXPECT_EQ(k.presenter != 0, session.Has("anno menu"));
+        std::string lines = "|";
+        for (const std::string& line : peer.Lines())
+            lines += line + "|";
+        EXPECT_NE(std::string::npos, lines.find("|" + std::string(k.start) + "|")) << lines;
+    }
 }
 
 uint32_t RootPixel(Display* dpy, int x, int y)

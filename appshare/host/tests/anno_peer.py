@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A stand-in for the annotation helper written apart from the module: it
 connects to the module's port, sends the messages its script names, and
-prints every message the module sends as one line "type length value size".
+prints every message the module sends as one line "type length value size"
+(followed by " object ID" when its object id is not 0).
 
 Usage: anno_peer.py PORT STEP...
 Steps: hello WINDOW (message 200), stroke N (a stroke of N points whose
@@ -37,8 +38,11 @@ class Reader:
                     raise SystemExit('length %d below the head' % length)
                 if len(self.buf) >= length:
                     one, self.buf = self.buf[:length], self.buf[length:]
-                    _, kind, _, value = struct.unpack_from('<IIII', one)
-                    print(kind, length, value, len(one) - HEAD.size, flush=True)
+                    _, kind, object_id, value = struct.unpack_from('<IIII', one)
+                    line = '%d %d %d %d' % (kind, length, value, len(one) - HEAD.size)
+                    if object_id:
+                        line += ' object %d' % object_id
+                    print(line, flush=True)
                     return kind, one
             left = end - time.monotonic()
             if left <= 0:
