@@ -13,6 +13,7 @@
 #include "appshare/viewer/tests/XvDrawFixture.h"
 #include "testing/CmAllocationCounter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -44,6 +45,35 @@ TSBrush SolidBrush(tagTSColorRGB color)
     TSBrush brush{};
     brush.color = color;
     return brush;
+}
+
+// A 13-pixel Helvetica of normal weight, its face name behind the record.
+tagTSFontAttribute* Helvetica(std::vector<uint8_t>& bytes)
+{
+    bytes.assign(sizeof(tagTSFontAttribute) + 16 * 2, 0);
+    tagTSFontAttribute* font = reinterpret_cast<tagTSFontAttribute*>(bytes.data());
+    font->height = -13;
+    font->weight = 400;
+    const char face[] = "Helvetica";
+    for (size_t i = 0; i < strlen(face); ++i)
+        font->faceName()[i] = uint16_t(face[i]);
+    return font;
+}
+
+// The pixels of a and b that differ.
+int Differing(Display* dpy, Drawable a, Drawable b, int w, int h)
+{
+    XImage* one = XGetImage(dpy, a, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    XImage* two = XGetImage(dpy, b, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    int differ = one && two ? 0 : -1;
+    for (int y = 0; one && two && y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            differ += XGetPixel(one, x, y) != XGetPixel(two, x, y);
+    if (one)
+        XDestroyImage(one);
+    if (two)
+        XDestroyImage(two);
+    return differ;
 }
 
 class XvOrders : public ::testing::Test {
@@ -386,13 +416,8 @@ TEST_F(XvOrders, FloodFillDrawsNothing)
 // font; a text flagged not to draw changes nothing.
 TEST_F(XvOrders, TextDrawsWhatXlibDrawsWithTheMatchedFont)
 {
-    std::vector<uint8_t> fontBytes(sizeof(tagTSFontAttribute) + 16 * 2, 0);
-    tagTSFontAttribute* font = reinterpret_cast<tagTSFontAttribute*>(fontBytes.data());
-    font->height = -13;
-    font->weight = 400;
-    const char face[] = "Helvetica";
-    for (size_t i = 0; i < strlen(face); ++i)
-        font->faceName()[i] = uint16_t(face[i]);
+    std::vector<uint8_t> fontBytes;
+    tagTSFontAttribute* font = Helvetica(fontBytes);
     const uint16_t text[] = {'H', 'i', 0xE9};
     const uint32_t flags = kTextAtX | kTextTop;
     TSAPI_Text(&v.host.asce, 0, 0, 1, 10, 20, {255, 255, 255}, {0, 0, 0}, 0, flags, font, 3, text, 1, &kAll, 40,
@@ -409,19 +434,15 @@ TEST_F(XvOrders, TextDrawsWhatXlibDrawsWithTheMatchedFont)
     XSetFont(v.dpy, gc, xf->fid);
     XChar2b chars[3] = {{0, 'H'}, {0, 'i'}, {0, 0xE9}};
     XDrawString16(v.dpy, ref, gc, 10, 20 + xf->ascent, chars, 3);
+    EXPECT_EQ(0, Differing(v.dpy, ref, v.xv->pxOutput, 256, 128));
     XImage* want = XGetImage(v.dpy, ref, 0, 0, 256, 128, AllPlanes, ZPixmap);
-    XImage* got = XGetImage(v.dpy, v.xv->pxOutput, 0, 0, 256, 128, AllPlanes, ZPixmap);
-    ASSERT_TRUE(want && got);
-    int differ = 0, inked = 0;
+    ASSERT_TRUE(want);
+    int inked = 0;
     for (int y = 0; y < 128; ++y)
-        for (int x = 0; x < 256; ++x) {
-            differ += XGetPixel(want, x, y) != XGetPixel(got, x, y);
+        for (int x = 0; x < 256; ++x)
             inked += XGetPixel(want, x, y) == 0;
-        }
-    EXPECT_EQ(0, differ);
     EXPECT_GT(inked, 10);
     XDestroyImage(want);
-    XDestroyImage(got);
     XFreeGC(v.dpy, gc);
     XFreePixmap(v.dpy, ref);
 
@@ -481,6 +502,114 @@ TEST_F(XvOrders, TextDrawsWhatXlibDrawsWithTheMatchedFont)
     EXPECT_TRUE(run.bFailed);
     EXPECT_FALSE(run.bThrown);
     EXPECT_EQ(1u, failed);
+}
+
+// Each text order against the same drawing done with Xlib: the placement
+// flags (none of them: baseline at y 0, start at x 0; a later one wins),
+// the opaque fill over the order's width and height before the glyphs,
+// underline and strike-out over the measured width, and the extended
+// order's glyphs one by one at their advances, drawn twice with both mix
+// bits (which the update rectangle shows).
+TEST_F(XvOrders, TextPlacesFillsAndLinesByItsFlags)
+{
+    std::vector<uint8_t> fontBytes;
+    tagTSFontAttribute* font = Helvetica(fontBytes);
+    uint16_t text[] = {'H', 'i', 0xE9};
+    int16_t deltas[] = {14, 9, 0};
+    XChar2b chars[3] = {{0, 'H'}, {0, 'i'}, {0, 0xE9}};
+    TSRect16 clip = kAll;
+    struct Case {
+        const char* name;
+        bool ext;
+        uint8_t backMixMode;
+        uint32_t flags;
+        int16_t startX, startY;
+    } const kCases[] = {
+        {"no placement flag", false, 2, 0, 30, 50},
+        {"at x and y, opaque", false, 2, kTextAtX | kTextAtY, 30, 50},
+        {"bottom and right", false, 2, kTextAtY | kTextBottom | kTextAtX | kTextRight, 120, 60},
+        {"centred from the top, lines, transparent", false, 1,
+         kTextCentre | kTextTop | kTextUnderline | kTextStrikeOut, 128, 70},
+        {"extended, both mix bits, advances", true, 3, kTextAtX | kTextTop | kTextUnderline, 20, 90},
+    };
+    const int textWidth = 60, textHeight = 16;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Fill(v, 0, 0, 256, 128, {0, 128, 128});
+        v.Deliver();
+        XasEmptyUpdateRegion(v.xv.get());
+        const uint32_t rc =
+            c.ext ? XShadowExtText(&v.xv->tsAsce, 7, 0, 0, c.backMixMode, c.startX, c.startY, {255, 255, 255},
+                                   {0, 0, 0}, 5, c.flags, font, 0, 0, 0, 0, 3, text, deltas, 1, &clip,
+                                   uint16_t(textWidth), uint16_t(textHeight))
+                  : XShadowText(&v.xv->tsAsce, 7, 0, 0, c.backMixMode, c.startX, c.startY, {255, 255, 255},
+                                {0, 0, 0}, 5, c.flags, font, 3, text, 1, &clip, uint16_t(textWidth),
+                                uint16_t(textHeight));
+        EXPECT_EQ(0u, rc);
+
+        XFontStruct* xf = XMatchFont(v.dpy, c.flags, font, &v.xv->fontCache);
+        ASSERT_NE(nullptr, xf);
+        const int measured = XTextWidth16(xf, chars, 3);
+        const int width = c.ext ? deltas[0] + deltas[1] + XTextWidth16(xf, &chars[2], 1) : measured;
+        const int placeWidth = c.ext ? width : textWidth;
+        int x = 0, y = 0;
+        if (c.flags & kTextAtY)
+            y = c.startY;
+        if (c.flags & kTextTop)
+            y = c.startY + xf->ascent;
+        if (c.flags & kTextBottom)
+            y = c.startY + 1 - xf->descent;
+        if (c.flags & kTextAtX)
+            x = c.startX;
+        if (c.flags & kTextCentre)
+            x = c.startX - placeWidth / 2;
+        if (c.flags & kTextRight)
+            x = c.startX - placeWidth;
+
+        const Pixmap ref = XCreatePixmap(v.dpy, v.xv->winOutput, 256, 128, 24);
+        GC gc = XCreateGC(v.dpy, ref, 0, nullptr);
+        XSetFont(v.dpy, gc, xf->fid);
+        XSetForeground(v.dpy, gc, 0x008080);
+        XFillRectangle(v.dpy, ref, gc, 0, 0, 256, 128);
+        XSetForeground(v.dpy, gc, 0xFFFFFF);
+        if (c.ext)
+            XFillRectangle(v.dpy, ref, gc, x, y - xf->ascent, unsigned(width + 1), unsigned(xf->ascent + xf->descent));
+        else if (c.backMixMode != 1)
+            XFillRectangle(v.dpy, ref, gc, x, y - xf->ascent, textWidth, textHeight);
+        XSetForeground(v.dpy, gc, 0);
+        XSetBackground(v.dpy, gc, 0xFFFFFF);
+        if (c.ext)
+            for (int i = 0, pen = x; i < 3; pen += deltas[i++])
+                XDrawString16(v.dpy, ref, gc, pen, y, &chars[i], 1);
+        else if (c.backMixMode == 1)
+            XDrawString16(v.dpy, ref, gc, x, y, chars, 3);
+        else
+            XDrawImageString16(v.dpy, ref, gc, x, y, chars, 3);
+        if (c.flags & kTextUnderline)
+            XDrawLine(v.dpy, ref, gc, x, y + xf->descent, x + width, y + xf->descent);
+        if (c.flags & kTextStrikeOut)
+            XDrawLine(v.dpy, ref, gc, x, y, x + width, y);
+        EXPECT_EQ(0, Differing(v.dpy, ref, v.xv->pxOutput, 256, 128));
+        XFreeGC(v.dpy, gc);
+        XFreePixmap(v.dpy, ref);
+
+        // Everything drawn: one measured width a drawing, from the placed
+        // start, the ascent above the baseline to the descent below.
+        int drawn = 0;
+        for (int i = 0; i < 3; ++i)
+            drawn += XTextWidth16(xf, &chars[i], 1);
+        if (!c.ext)
+            drawn = measured;
+        else if (c.backMixMode == 3)
+            drawn *= 2;
+        XRectangle update{};
+        XasGetUpdateRect(v.xv.get(), &update);
+        const int top = std::max(0, y - xf->ascent);
+        EXPECT_EQ(std::max(0, x), update.x);
+        EXPECT_EQ(top, update.y);
+        EXPECT_EQ(x + drawn - std::max(0, x), int(update.width));
+        EXPECT_EQ(y + xf->descent - top, int(update.height));
+    }
 }
 
 TEST_F(XvOrders, FramesPaintTheBandInsideTheClip)
