@@ -524,13 +524,17 @@ TEST_F(XvOrders, TextPlacesFillsAndLinesByItsFlags)
         uint8_t backMixMode;
         uint32_t flags;
         int16_t startX, startY;
+        // Where it goes: x = x0 - halves * width / 2 (width the order's, the
+        // extended order's computed one), baseline y = y0 + the font's
+        // ascent times a + its descent times d.
+        int x0, halves, y0, a, d;
     } const kCases[] = {
-        {"no placement flag", false, 2, 0, 30, 50},
-        {"at x and y, opaque", false, 2, kTextAtX | kTextAtY, 30, 50},
-        {"bottom and right", false, 2, kTextAtY | kTextBottom | kTextAtX | kTextRight, 120, 60},
+        {"no placement flag", false, 2, 0, 30, 50, 0, 0, 0, 0, 0},
+        {"at x and y, opaque", false, 2, kTextAtX | kTextAtY, 30, 50, 30, 0, 50, 0, 0},
+        {"bottom and right", false, 2, kTextAtY | kTextBottom | kTextAtX | kTextRight, 120, 60, 120, 2, 61, 0, -1},
         {"centred from the top, lines, transparent", false, 1,
-         kTextCentre | kTextTop | kTextUnderline | kTextStrikeOut, 128, 70},
-        {"extended, both mix bits, advances", true, 3, kTextAtX | kTextTop | kTextUnderline, 20, 90},
+         kTextCentre | kTextTop | kTextUnderline | kTextStrikeOut, 128, 70, 128, 1, 70, 1, 0},
+        {"extended, both mix bits, advances", true, 3, kTextAtX | kTextTop | kTextUnderline, 20, 90, 20, 0, 90, 1, 0},
     };
     const int textWidth = 60, textHeight = 16;
     for (const Case& c : kCases) {
@@ -552,19 +556,8 @@ TEST_F(XvOrders, TextPlacesFillsAndLinesByItsFlags)
         const int measured = XTextWidth16(xf, chars, 3);
         const int width = c.ext ? deltas[0] + deltas[1] + XTextWidth16(xf, &chars[2], 1) : measured;
         const int placeWidth = c.ext ? width : textWidth;
-        int x = 0, y = 0;
-        if (c.flags & kTextAtY)
-            y = c.startY;
-        if (c.flags & kTextTop)
-            y = c.startY + xf->ascent;
-        if (c.flags & kTextBottom)
-            y = c.startY + 1 - xf->descent;
-        if (c.flags & kTextAtX)
-            x = c.startX;
-        if (c.flags & kTextCentre)
-            x = c.startX - placeWidth / 2;
-        if (c.flags & kTextRight)
-            x = c.startX - placeWidth;
+        const int x = c.x0 - c.halves * placeWidth / 2;
+        const int y = c.y0 + c.a * xf->ascent + c.d * xf->descent;
 
         const Pixmap ref = XCreatePixmap(v.dpy, v.xv->winOutput, 256, 128, 24);
         GC gc = XCreateGC(v.dpy, ref, 0, nullptr);
