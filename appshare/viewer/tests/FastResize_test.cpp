@@ -128,6 +128,65 @@ TEST(FastResize, DoublingRepeatsEveryPixelAndRow)
     }
 }
 
+// Steps with a fraction. Width 4 to 6 (step 1.5): each pixel once, and where
+// the accumulator reaches 1 one more: the next pixel (8 bits), the blend of
+// this one and the next (16 and 24 bits), a copy at the row's last pixel.
+// Height 4 to 6: the extra row is the same row again. Height 6 to 4 (ratio
+// 1.5): rows reach their threshold only above 1, so their spans are 1, 1,
+// 3, 1 from rows 0, 1, 3, 4 (columns, at 1 or more, give 1, 2, 1, 2).
+TEST(FastResize, FractionalStepsInsertAndPick)
+{
+    const Bytes src8 = Picture(4, 1, 1);
+    Result wide8{FastResize8Image(4, 1, src8.data(), 6, 1)};
+    ASSERT_NE(nullptr, wide8.p);
+    const int from8[6] = {0, 1, 2, 2, 3, 3};
+    for (int j = 0; j < 6; ++j)
+        EXPECT_EQ(src8[size_t(from8[j])], wide8.p[j]) << j;
+
+    const Bytes src24 = Picture(4, 1, 3);
+    Result wide24{FastResize24Image(4, 1, src24.data(), 6, 1)};
+    ASSERT_NE(nullptr, wide24.p);
+    for (int k = 0; k < 3; ++k) {
+        const int want[6] = {src24[size_t(k)], src24[size_t(3 + k)], (src24[size_t(3 + k)] + src24[size_t(6 + k)]) / 2,
+                             src24[size_t(6 + k)], src24[size_t(9 + k)], src24[size_t(9 + k)]};
+        for (int j = 0; j < 6; ++j)
+            EXPECT_EQ(want[j], wide24.p[size_t(3 * j + k)]) << j << "," << k;
+    }
+    // 16 bits: red and green pixels meet in a pixel of half of each.
+    const Bytes src16 = {0x00, 0xF8, 0xE0, 0x07};
+    Result wide16{FastResize16Image(2, 1, src16.data(), 3, 1)};
+    ASSERT_NE(nullptr, wide16.p);
+    EXPECT_EQ(0xF800, wide16.p[0] | wide16.p[1] << 8);
+    EXPECT_EQ(0x07E0, wide16.p[2] | wide16.p[3] << 8);
+    EXPECT_EQ(0x07E0, wide16.p[4] | wide16.p[5] << 8);
+    Result wide16b{FastResize16Image(4, 1, Bytes{0, 0, 0x00, 0xF8, 0xE0, 0x07, 0, 0}.data(), 6, 1)};
+    ASSERT_NE(nullptr, wide16b.p);
+    EXPECT_EQ(0x7BE0, wide16b.p[4] | wide16b.p[5] << 8);
+
+    const Bytes tall = Picture(1, 4, 3);
+    Result high{FastResize24Image(1, 4, tall.data(), 1, 6)};
+    ASSERT_NE(nullptr, high.p);
+    const int rowsUp[6] = {0, 1, 1, 2, 3, 3};
+    for (int y = 0; y < 6; ++y)
+        EXPECT_EQ(At(tall.data(), 1, 3, 0, rowsUp[y])[0], At(high.p, 1, 3, 0, y)[0]) << y;
+
+    const Bytes six8 = Picture(1, 6, 1);
+    Result low8{FastResize8Image(1, 6, six8.data(), 1, 4)};
+    ASSERT_NE(nullptr, low8.p);
+    const int rowsDown8[4] = {0, 1, 4, 4};
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(At(six8.data(), 1, 1, 0, rowsDown8[y])[0], At(low8.p, 1, 1, 0, y)[0]) << y;
+    const Bytes six24 = Picture(1, 6, 3);
+    Result low24{FastResize24Image(1, 6, six24.data(), 1, 4)};
+    ASSERT_NE(nullptr, low24.p);
+    for (int k = 0; k < 3; ++k) {
+        auto row = [&](int y) { return int(At(six24.data(), 1, 3, 0, y)[k]); };
+        const int want[4] = {row(0), row(1), (row(3) + row(4) + row(5)) / 3, row(4)};
+        for (int y = 0; y < 4; ++y)
+            EXPECT_EQ(want[y], At(low24.p, 1, 3, 0, y)[k]) << y << "," << k;
+    }
+}
+
 // Sizes whose steps do not divide evenly (the column accumulator runs on
 // from row to row) stay inside the result block; the sanitizer watches.
 TEST(FastResize, OddSizesStayInsideTheirRows)
