@@ -38,15 +38,17 @@ bool KeyFrameBefore(const tagKeyFrame& a, const tagKeyFrame& b)
 void CASPDataIndexPerFile::AddASPDataIndex(std::unique_ptr<tagASPDataIndex> entry, bool bDummyIndexData)
 {
     entry->index = uint32_t(m_vctASPDataIndex.size());
-    if (m_vctASPDataIndex.empty())
-        m_dwMinPduId = entry->PduId;
-    else
-        m_vctASPDataIndex.back()->next = entry.get();
-    if (!bDummyIndexData)
-        m_dwEndTime = entry->timestamp;
-    m_dwMaxPduId = entry->PduId;
     entry->bDummy = bDummyIndexData;
+    tagASPDataIndex* const pEntry = entry.get();
+    // Taken first: a list that runs out of memory links nothing to it.
     m_vctASPDataIndex.push_back(std::move(entry));
+    if (m_vctASPDataIndex.size() == 1)
+        m_dwMinPduId = pEntry->PduId;
+    else
+        m_vctASPDataIndex[m_vctASPDataIndex.size() - 2]->next = pEntry;
+    if (!bDummyIndexData)
+        m_dwEndTime = pEntry->timestamp;
+    m_dwMaxPduId = pEntry->PduId;
 }
 
 bool CASPKeyFramePerFile::AddASPKeyFrame(std::unique_ptr<tagASPKeyFrame> kf)
@@ -111,7 +113,12 @@ uint32_t CAsRvn2Session::NextKeyFrameAfter(uint32_t t) const
 bool CAsRvn2Session::ParseKeyFrameData(uint32_t dwFileID, uint32_t dwFileOffset, uint32_t dwTimestamp,
                                        const uint8_t*, uint32_t)
 {
-    AddKeyFrame({dwFileID, dwFileOffset, dwTimestamp});
+    // Memory running out loses the record, not the session.
+    try {
+        AddKeyFrame({dwFileID, dwFileOffset, dwTimestamp});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     return true;
 }
 
@@ -158,16 +165,24 @@ bool CAsRvn2Session::ParseASPDataIndexData(uint32_t dwEventType, uint32_t dwFile
     const uint16_t wCount = TSLoadWORD(lpData + 4);
     if (uint64_t(dwDataLen) < 6 + 4 * uint64_t(wCount))
         return false;
-    auto entry = std::make_unique<tagASPDataIndex>();
-    entry->fileid = dwFileID;
-    entry->fileoffset = dwFileOffset;
-    entry->PduId = TSLoadDWORD(lpData);
-    entry->dwEventType = dwEventType;
-    entry->timestamp = dwTimestamp;
-    entry->cacheIds.resize(wCount);
-    for (uint32_t i = 0; i < wCount; ++i)
-        entry->cacheIds[i] = TSLoadDWORD(lpData + 6 + 4 * i);
-    return AddASPDataIndex(std::move(entry), bDummyIndexData);
+    // Memory running out loses the record, not the session.
+    try {
+        auto entry = std::make_unique<tagASPDataIndex>();
+        entry->fileid = dwFileID;
+        entry->fileoffset = dwFileOffset;
+        entry->PduId = TSLoadDWORD(lpData);
+        entry->dwEventType = dwEventType;
+        entry->timestamp = dwTimestamp;
+        entry->CacheCount = wCount;
+        if (wCount) {
+            entry->pCacheId.reset(new uint32_t[wCount]);
+            for (uint32_t i = 0; i < wCount; ++i)
+                entry->pCacheId[i] = TSLoadDWORD(lpData + 6 + 4 * i);
+        }
+        return AddASPDataIndex(std::move(entry), bDummyIndexData);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 bool CAsRvn2Session::AddASPKeyFrame(std::unique_ptr<tagASPKeyFrame> kf)
@@ -511,9 +526,9 @@ bool CAsRvn2Session::IsASPCacheDownloaded(uint32_t dwCacheId, bool bOnlineDownlo
 
 void CAsRvn2Session::CheckDependingCache(const tagASPDataIndex& entry, ReqFileList& vctRfi, bool bOnlineDownload)
 {
-    for (uint32_t id : entry.cacheIds)
-        if (!IsASPCacheDownloaded(id, bOnlineDownload))
-            DownloadASPCache(id, vctRfi, bOnlineDownload);
+    for (uint32_t i = 0; i < entry.CacheCount; ++i)
+        if (!IsASPCacheDownloaded(entry.pCacheId[i], bOnlineDownload))
+            DownloadASPCache(entry.pCacheId[i], vctRfi, bOnlineDownload);
 }
 
 bool CAsRvn2Session::DownloadASPCache(uint32_t dwCacheId, ReqFileList& vctRfi, bool bOnlineDownload)

@@ -38,7 +38,8 @@ struct tagASPDataIndex {
     uint32_t fileid = 0;
     uint32_t fileoffset = 0;
     uint32_t PduId = 0;
-    std::vector<uint32_t> cacheIds;  // caches this PDU depends on
+    std::unique_ptr<uint32_t[]> pCacheId;  // CacheCount caches this PDU depends on
+    uint16_t CacheCount = 0;
     uint32_t dwEventType = 0;
     uint32_t timestamp = 0;
     uint32_t index = 0;  // position in its file's list

@@ -421,6 +421,67 @@ TEST(KeyFrameLists, RecordsReadWithoutMemoryAreKeptOrDropped)
     EXPECT_FALSE(failed);
 }
 
+// A data-index record or a first-format key frame read without memory is
+// kept or dropped and throws nothing: the request then runs over what was
+// kept, the cache of a kept entry asked for with it.
+TEST(KeyFrameLists, IndexEntriesReadWithoutMemoryAreKeptOrDropped)
+{
+    const Bytes keyFrame = AspKeyFramePayload({1});
+    const Bytes cache = AspDataIndexPayload(7, {});
+    const Bytes second = AspDataIndexPayload(2, {7});
+    const Bytes third = AspDataIndexPayload(3, {});
+    bool failed = true;
+    for (int64_t n = 0; failed && n < 100; ++n) {
+        SCOPED_TRACE(n);
+        CASPCacheMap played;
+        CAsRvn2Session session(0, 10000);
+        session.SetASPPlaybackedCacheMap(&played);
+        session.SetASPMode(true);
+        ASSERT_TRUE(session.ParseASPKeyFrameData(1, 10, 100, keyFrame.data(), uint32_t(keyFrame.size()), 1, 0));
+        ASSERT_TRUE(session.ParseASPDataIndexData(EVENT_AS_ASPCACHE, 2, 0, 150, cache.data(),
+                                                  uint32_t(cache.size()), false));
+        bool kept = false;
+        const CmFailingRun run = CmCallWithAllocationsFailing(CmFailOneAllocationAfter, n, [&] {
+            kept = session.ParseASPDataIndexData(EVENT_AS_ASPDATAINDEX, 1, 20, 200, second.data(),
+                                                 uint32_t(second.size()), false);
+        });
+        failed = run.bFailed;
+        EXPECT_FALSE(run.bThrown);
+        ASSERT_TRUE(session.ParseASPDataIndexData(EVENT_AS_ASPDATAINDEX, 1, 30, 300, third.data(),
+                                                  uint32_t(third.size()), false));
+        ReqFileList files;
+        uint32_t start = 180, end = 400;
+        session.NotifyRequestData(0, 0, start, end, files, false, 0, false, false);
+        std::string got;
+        for (const tagReqFileInfo& f : files)
+            got += "{" + std::to_string(f.dwFileId) + "," + std::to_string(f.dwOffset) + "," +
+                   std::to_string(f.dwLength) + "}";
+        if (kept)
+            EXPECT_EQ("{2,0,0}{1,20,10}{1,30,0}", got);
+        else
+            EXPECT_EQ(1u, std::set<std::string>({"{1,30,0}", "{1,20,10}{1,30,0}", "{2,0,0}{1,20,10}{1,30,0}"})
+                              .count(got))
+                << got;
+        session.Cleanup();
+    }
+    EXPECT_FALSE(failed);
+
+    failed = true;
+    for (int64_t n = 0; failed && n < 100; ++n) {
+        SCOPED_TRACE(n);
+        CAsRvn2Session session(0, 10000);
+        ASSERT_TRUE(session.ParseKeyFrameData(1, 0, 1000, nullptr, 0));
+        bool kept = false;
+        const CmFailingRun run = CmCallWithAllocationsFailing(CmFailOneAllocationAfter, n, [&] {
+            kept = session.ParseKeyFrameData(1, 500, 2000, nullptr, 0);
+        });
+        failed = run.bFailed;
+        EXPECT_FALSE(run.bThrown);
+        EXPECT_EQ(kept ? 2u : 1u, session.GetKeyFrameCount());
+    }
+    EXPECT_FALSE(failed);
+}
+
 // A session made without the played-back cache map still asks for the
 // caches its key frame's PDUs draw from; one cleaned up holds no entries
 // and asks for nothing.
