@@ -199,13 +199,15 @@ void CXhAsce::HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType)
     XhReadBox(rStream, winBox);
 
     // Pen and raster operation; an 8-plane XOR cursor (plane 1 cleared or
-    // copied) shows as a yellow XOR pen.
+    // copied) shows as a yellow XOR pen. A function past GXset counts as
+    // GXclear here as in the tables.
     uint8_t rop2 = TShareRop2FromXRelayRop(gc.rop);
+    const uint8_t function = gc.rop >= 16 ? 0 : gc.rop;
     TSPen pen{};
     pen.style = TSharePenStyle(gc.lineStyle);
     pen.width = TSharePenWidth(gc.lineWidth);
     pen.color = XhToColor(gc.fgColor);
-    const bool xorCase = visual.nplanes == 8 && gc.planeMask == 1 && (gc.rop == 0 || gc.rop == 3);
+    const bool xorCase = visual.nplanes == 8 && gc.planeMask == 1 && (function == 0 || function == 3);
     if (xorCase && pduType != kXrPolyArc) {
         rop2 = kRop2XorPen;
         pen.color = TSColor{255, 255, 0};

@@ -167,7 +167,7 @@ TEST(XhLineOrders, ShortListsGoOneByOneLongOnesAsAPath)
     };
     Pdu two = LinePdu(113), three = LinePdu(113), segs = LinePdu(114), segs3 = LinePdu(114), rect = LinePdu(115),
         rect3 = LinePdu(115), xorRect = LinePdu(115, 8, 3, 1), noXor = LinePdu(115, 8, 6, 1),
-        empty = LinePdu(113);
+        pastSet = LinePdu(115, 8, 20, 1), empty = LinePdu(113);
     two.u32(2).u16(1).u16(2).u16(30).u16(40);
     three.u32(3).u16(1).u16(2).u16(30).u16(40).u16(50).u16(5);
     segs.u32(1).u16(1).u16(2).u16(3).u16(4);
@@ -176,6 +176,7 @@ TEST(XhLineOrders, ShortListsGoOneByOneLongOnesAsAPath)
     rect3.u32(3).u16(10).u16(20).u16(5).u16(5).u16(0).u16(0).u16(1).u16(1).u16(2).u16(2).u16(3).u16(3);
     xorRect.u32(1).u16(10).u16(20).u16(5).u16(5);
     noXor.u32(1).u16(10).u16(20).u16(5).u16(5);
+    pastSet.u32(1).u16(10).u16(20).u16(5).u16(5);
     empty.u32(0);
     const Case kCases[] = {
         {"polyline of 2 points", two, {Line(1, 2, 30, 40)}},
@@ -188,6 +189,7 @@ TEST(XhLineOrders, ShortListsGoOneByOneLongOnesAsAPath)
                {6, 2, 2, 3, 6, 2, 2, 3, 6, 2, 2, 3})}},
         {"GXcopy on plane 1 of 8: yellow XOR pen", xorRect, {Rect(10, 20, 16, 26, 7, TSColorRGB{255, 255, 0})}},
         {"GXxor on plane 1 of 8: its own", noXor, {Rect(10, 20, 16, 26, 7)}},
+        {"function 20 on plane 1 of 8: GXclear's XOR pen", pastSet, {Rect(10, 20, 16, 26, 7, TSColorRGB{255, 255, 0})}},
         {"an empty list", empty, {}},
     };
     for (const Case& c : kCases) {
