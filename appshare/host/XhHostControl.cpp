@@ -33,14 +33,6 @@ constexpr int kPromptMs = 10000;
 
 }  // namespace
 
-const char* CXHostSession::UserName(uint32_t userId, char* buffer, size_t size)
-{
-    CXhUserMgr* users = GetUserMgr();
-    CXhUser* user = users ? users->GetUser(userId) : nullptr;
-    std::snprintf(buffer, size, "%s", user && user->GetName() ? user->GetName() : "");
-    return user && user->GetName() ? buffer : nullptr;
-}
-
 void CXHostSession::OnUserRequestRemoteControl(CXhUser* pUser)
 {
     if (!pUser)
@@ -133,10 +125,11 @@ void CXHostSession::SetRemoteControlStatus(int id)
         h = PointerPosHis{};
     m_nCurrentPointerPos = 0;
     XhQueryRootPointer(m_pDisplay, m_nRemoteCtrlPointerPosX, m_nRemoteCtrlPointerPosY);
-    char name[1024];
-    if (const char* who = UserName(uint32_t(id), name, sizeof name)) {
+    CXhUserMgr* users = GetUserMgr();
+    if (CXhUser* user = users ? users->GetUser(uint32_t(id)) : nullptr) {
+        const char* who = user->GetName();
         char text[1100];
-        std::snprintf(text, sizeof text, "Passing mouse control to %s", who);
+        std::snprintf(text, sizeof text, "Passing mouse control to %s", who ? who : "");
         if (IsApplicationSharing())
             DisplayTips(text, kTipMs);
         // The presenter's pointer is watched while a known attendee drives it.
@@ -544,6 +537,7 @@ void CXHostSession::CreateAnnoMenu()
 void CXHostSession::UnShareAnnotation()
 {
     if (!m_annowin) {
+        OXAssert("m_annowin", kUnit, __LINE__);
         XTorvaSessionTrace("CXHostSession::UnShareAnnotation no annowin");
         return;
     }

@@ -357,7 +357,6 @@ private:
     // presenter); 1 for the desktop types, 0 for others.
     int CountShared(bool picked);
     void StopSampleTimers();
-    const char* UserName(uint32_t userId, char* buffer, size_t size);
 
     CXhAppList m_stuboldList;
     // The owner's table its engine and attachment client are given.

@@ -568,6 +568,12 @@ TEST_F(Control, PresenterMoveShowsTheTipAndAClickTakesControlBack)
     s.SetRemoteControlStatus(0);
     s.SetRemoteControlStatus(999);
     EXPECT_EQ(nullptr, s.GetTimer(kXhQueryPointerPosTimer));
+    // A known user without a name is watched all the same.
+    s.GetUserMgr()->CreateUser(998, nullptr);
+    s.SetRemoteControlStatus(998);
+    EXPECT_NE(nullptr, s.GetTimer(kXhQueryPointerPosTimer));
+    s.SetRemoteControlStatus(0);
+    s.GetUserMgr()->DeleteUser(998);
     s.SetRemoteControlStatus(kAttendee);
     EXPECT_EQ(kAttendee, s.GetRemoteControlStatus());
     ASSERT_NE(nullptr, s.GetTimer(kXhQueryPointerPosTimer));
