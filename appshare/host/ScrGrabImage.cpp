@@ -319,8 +319,8 @@ CXhScreenGrabber::CycleResult CXhScreenGrabber::Cycle()
         std::lock_guard<std::mutex> lock(m_sample.Lock());
         if (m_sample.ReadyData())
             return result;
-        m_sample.GetArmBufferLength(&length);
     }
+    m_sample.GetArmBufferLength(&length);
     const uint32_t pending = length / 1024;
     if (!m_bWaitingForSendBuffer) {
         tv1 = std::chrono::steady_clock::now();

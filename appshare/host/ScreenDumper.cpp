@@ -388,6 +388,8 @@ int ImageSample::GetKeyEventFlag()
 
 void ImageSample::GetArmBufferLength(uint32_t* length)
 {
+    // The sampling thread's read: the idle step writes it under the lock.
+    const std::lock_guard<std::mutex> lock(m_mutex_t);
     if (length)
         *length = nArmBufferLen;
 }

@@ -488,6 +488,15 @@ TEST_F(Screen, ASendBufferAbove128KiBHoldsTheGrab)
     dumper.OnIdle(nullptr, 0);
     EXPECT_EQ(CXhScreenGrabber::kCycleGrabbed, Grabber().Cycle().kind);
     EXPECT_EQ(4u, Drain(dumper).size());
+    // The thread reads the length under the sampler lock.
+    uint32_t length = 0;
+    std::unique_lock<std::mutex> held(ImageSample::Lock());
+    std::thread reader([&] { dumper.GetImageSample()->GetArmBufferLength(&length); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(0u, length) << "read while the lock was held elsewhere";
+    held.unlock();
+    reader.join();
+    EXPECT_EQ(131072u, length);
 }
 
 // What the main thread asks of the sampler while its own delivery batch
