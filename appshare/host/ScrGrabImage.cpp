@@ -208,29 +208,29 @@ void CXhScreenGrabber::Run()
 bool CXhScreenGrabber::WindowInit()
 {
     XTorvaSessionTrace("###### VevidiZurezi Dizi Version 3.6#######\n");
-    m_pDisplay = XOpenDisplay(m_displayName.empty() ? nullptr : m_displayName.c_str());
-    if (!m_pDisplay) {
+    display = XOpenDisplay(m_displayName.empty() ? nullptr : m_displayName.c_str());
+    if (!display) {
         m_error = "the sampler cannot open the display " + m_displayName;
         XTorvaSessionTrace("ImageSample - %s; nothing is sampled", m_error.c_str());
         return false;
     }
-    screen = DefaultScreen(m_pDisplay);
-    screen_width = DisplayWidth(m_pDisplay, screen);
-    screen_height = DisplayHeight(m_pDisplay, screen);
-    depth = DefaultDepth(m_pDisplay, screen);
-    root_window = RootWindow(m_pDisplay, screen);
+    screen = DefaultScreen(display);
+    screen_width = DisplayWidth(display, screen);
+    screen_height = DisplayHeight(display, screen);
+    depth = DefaultDepth(display, screen);
+    root_window = RootWindow(display, screen);
 
     XVisualInfo wanted{};
     wanted.screen = screen;
     int n = 0;
     bool multi = false;
-    if (XVisualInfo* visuals = XGetVisualInfo(m_pDisplay, VisualScreenMask, &wanted, &n)) {
+    if (XVisualInfo* visuals = XGetVisualInfo(display, VisualScreenMask, &wanted, &n)) {
         for (int i = 0; i < n; ++i)
             multi = multi || visuals[i].depth != depth;
         XFree(visuals);
     }
     XVisualInfo tc{};
-    if ((multi || depth == 24) && XMatchVisualInfo(m_pDisplay, screen, 24, TrueColor, &tc)) {
+    if ((multi || depth == 24) && XMatchVisualInfo(display, screen, 24, TrueColor, &tc)) {
         const unsigned long rs = unsigned(LowestBit(tc.red_mask)), gs = unsigned(LowestBit(tc.green_mask)),
                             bs = unsigned(LowestBit(tc.blue_mask));
         unsigned long r = 0, g = 0, b = 0;
@@ -245,7 +245,7 @@ bool CXhScreenGrabber::WindowInit()
         }
     }
     item_num = multi ? 1 : 0;
-    WatchDisplay(m_pDisplay);
+    WatchDisplay(display);
     // The screen picture starts black, not with whatever memory held.
     data.assign(size_t(screen_width) * size_t(screen_height) * 3, 0);
     for (int i = 0; i < 256; ++i) {
@@ -254,7 +254,7 @@ bool CXhScreenGrabber::WindowInit()
     }
     if (depth == 8) {
         XWindowAttributes attrs;
-        if (!XGetWindowAttributes(m_pDisplay, root_window, &attrs))
+        if (!XGetWindowAttributes(display, root_window, &attrs))
             return true;
         m_rootColormap = attrs.colormap;
         ReadRootColors(m_rootColormap);
@@ -265,18 +265,18 @@ bool CXhScreenGrabber::WindowInit()
 
 void CXhScreenGrabber::ReadRootColors(Colormap cmap)
 {
-    const Visual* visual = DefaultVisual(m_pDisplay, screen);
+    const Visual* visual = DefaultVisual(display, screen);
     const int entries = std::min(visual ? visual->map_entries : 256, 256);
     for (int i = 0; i < 256; ++i) {
         colors[i].pixel = unsigned(i);
         colors[i].flags = DoRed | DoGreen | DoBlue;
     }
-    XQueryColors(m_pDisplay, cmap, colors, entries);
+    XQueryColors(display, cmap, colors, entries);
 }
 
 void CXhScreenGrabber::ReadOverlayVisuals()
 {
-    const Atom atom = XInternAtom(m_pDisplay, "SERVER_OVERLAY_VISUALS", True);
+    const Atom atom = XInternAtom(display, "SERVER_OVERLAY_VISUALS", True);
     if (atom == None)
         return;
     long count = 4;
@@ -286,7 +286,7 @@ void CXhScreenGrabber::ReadOverlayVisuals()
         int format = 0;
         unsigned long got = 0, after = 0;
         unsigned char* prop = nullptr;
-        if (XGetWindowProperty(m_pDisplay, root_window, atom, 0, count, False, atom, &type, &format, &got, &after,
+        if (XGetWindowProperty(display, root_window, atom, 0, count, False, atom, &type, &format, &got, &after,
                                &prop) != Success ||
             format != 32) {
             if (prop)
@@ -333,8 +333,8 @@ CXhScreenGrabber::CycleResult CXhScreenGrabber::Cycle()
     }
     if (m_bWaitingForSendBuffer) {
         m_bWaitingForSendBuffer = false;
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tv1).count();
+        tv2 = std::chrono::steady_clock::now();
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(tv2 - tv1).count();
         transfer_data_speed = 0;
         if (elapsed > 0) {
             transfer_data_speed = unsigned((m_nPendingAtStart - std::min(m_nPendingAtStart, pending)) * 1000 /
@@ -446,7 +446,7 @@ bool CXhScreenGrabber::Grab()
 
 bool CXhScreenGrabber::GrabWholeScreen()
 {
-    if (!m_pDisplay)
+    if (!display)
         return false;
     m_pTmpRegion.clear();
     ReadBoxRegionFromWindow(root_window, 0, 0, screen_width, screen_height);
@@ -464,10 +464,10 @@ bool CXhScreenGrabber::VisibleBox(Window window, int& absx, int& absy, int& widt
                                   XWindowAttributes* pAttrs)
 {
     XWindowAttributes attrs;
-    if (!XGetWindowAttributes(m_pDisplay, window, &attrs))
+    if (!XGetWindowAttributes(display, window, &attrs))
         return false;
     Window child = 0;
-    if (!XTranslateCoordinates(m_pDisplay, window, root_window, 0, 0, &absx, &absy, &child))
+    if (!XTranslateCoordinates(display, window, root_window, 0, 0, &absx, &absy, &child))
         return false;
     width = attrs.width;
     height = attrs.height;
@@ -483,7 +483,7 @@ void CXhScreenGrabber::ReadBoxRegionFromWindow(Window window, int p_x1, int p_y1
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(m_pDisplay, window, &root, &parent, &children, &count))
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
         return;
     int cx1 = p_x1, cy1 = p_y1, cx2 = p_x2, cy2 = p_y2;
     int ax = 0, ay = 0, aw = 0, ah = 0;
@@ -594,7 +594,7 @@ void CXhScreenGrabber::Grab_SingleVisual_Image(int x, int y, int w, int h)
 {
     if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > screen_width || y + h > screen_height)
         return;
-    XImage* image = XGetImage(m_pDisplay, root_window, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, root_window, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
     if (!image)
         return;
     const int step = std::max(image->bits_per_pixel / 8, 1);
@@ -769,10 +769,10 @@ void CXhScreenGrabber::CloseAll()
     // connection that closes here.
     m_TrueColorWindow = 0;
     TrueColorWindowInfo = XWindowAttributes();
-    if (m_pDisplay) {
-        ForgetDisplay(m_pDisplay);
-        XCloseDisplay(m_pDisplay);
-        m_pDisplay = nullptr;
+    if (display) {
+        ForgetDisplay(display);
+        XCloseDisplay(display);
+        display = nullptr;
     }
 }
 

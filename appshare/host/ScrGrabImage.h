@@ -144,7 +144,7 @@ public:
     const XhBoxList& GetOpenGl8Region() const { return m_OpenGl8Region; }
     uint32_t GetOverlayVisualID() const { return OverlayVisualID; }
     uint32_t GetOverlayPixel() const { return OverlayPixel; }
-    bool IsOpen() const { return m_pDisplay != nullptr; }
+    bool IsOpen() const { return display != nullptr; }
     const std::string& GetError() const { return m_error; }
 
     // Box lists.
@@ -228,7 +228,7 @@ private:
     // connection, picture and lists go as a sampler ends (CloseAll); the
     // first-comparison flag, the pace, the colours and the overlay visual
     // go on into the next sampler.
-    static inline Display* m_pDisplay = nullptr;
+    static inline Display* display = nullptr;
     static inline int screen = 0;
     static inline Window root_window = 0;
     static inline int depth = 0;
@@ -246,7 +246,8 @@ private:
     static inline int m_nChangeTime = 0;
     static inline int16_t m_bRefresh = 1;
     static inline int m_ntime = 0;
-    static inline std::chrono::steady_clock::time_point tv1;
+    // Start and end of the send-buffer wait.
+    static inline std::chrono::steady_clock::time_point tv1, tv2;
     static inline int bGrabAnnoMode = 0;
     static inline unsigned transfer_data_speed = 0;
     static inline uint32_t OverlayVisualID = 0;

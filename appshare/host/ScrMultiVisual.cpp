@@ -51,7 +51,7 @@ bool CXhScreenGrabber::Window_MultiVisual_Dump()
     No = 0;
     if (depth == 8) {
         XWindowAttributes attrs;
-        if (!XGetWindowAttributes(m_pDisplay, root_window, &attrs))
+        if (!XGetWindowAttributes(display, root_window, &attrs))
             return false;
         if (attrs.colormap != m_rootColormap) {
             m_rootColormap = attrs.colormap;
@@ -105,7 +105,7 @@ bool CXhScreenGrabber::Window_MultiVisual_Dump()
     };
 
     for (const XhBox& b : chosen(pBox8, pChangedBox8)) {
-        XImage* image = XGetImage(m_pDisplay, b.window, b.x1, b.y1, unsigned(b.x2 - b.x1), unsigned(b.y2 - b.y1),
+        XImage* image = XGetImage(display, b.window, b.x1, b.y1, unsigned(b.x2 - b.x1), unsigned(b.y2 - b.y1),
                                   AllPlanes, ZPixmap);
         if (!image) {
             ReleaseStaticSource(1);
@@ -117,9 +117,9 @@ bool CXhScreenGrabber::Window_MultiVisual_Dump()
     for (const XhAbsBox& b : chosen(pBox24, pChangedBox24)) {
         const unsigned w = unsigned(b.x2 - b.x1), h = unsigned(b.y2 - b.y1);
         XImage* image =
-            XGetImage(m_pDisplay, b.window, b.x + b.x1 - b.absx, b.y + b.y1 - b.absy, w, h, AllPlanes, ZPixmap);
+            XGetImage(display, b.window, b.x + b.x1 - b.absx, b.y + b.y1 - b.absy, w, h, AllPlanes, ZPixmap);
         if (!image)
-            image = XGetImage(m_pDisplay, root_window, b.x1, b.y1, w, h, AllPlanes, ZPixmap);
+            image = XGetImage(display, root_window, b.x1, b.y1, w, h, AllPlanes, ZPixmap);
         if (!image) {
             ReleaseStaticSource(1);
             return false;
@@ -147,16 +147,16 @@ void CXhScreenGrabber::Read24DepthImageFromWindow(Window window, int p_x1, int p
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(m_pDisplay, window, &root, &parent, &children, &count))
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
         return;
     // The clip box: the window's origin with its parent's size (the whole
     // screen for the root), limited to the given box.
     int cx1 = 0, cy1 = 0, cx2 = screen_width, cy2 = screen_height;
     XWindowAttributes parentAttrs;
-    if (window && parent && XGetWindowAttributes(m_pDisplay, parent, &parentAttrs)) {
+    if (window && parent && XGetWindowAttributes(display, parent, &parentAttrs)) {
         int absx = 0, absy = 0;
         Window dummy = 0;
-        if (XTranslateCoordinates(m_pDisplay, window, root_window, 0, 0, &absx, &absy, &dummy)) {
+        if (XTranslateCoordinates(display, window, root_window, 0, 0, &absx, &absy, &dummy)) {
             int w = parentAttrs.width, h = parentAttrs.height;
             XhCutToScreen(absx, w, screen_width);
             XhCutToScreen(absy, h, screen_height);
@@ -171,12 +171,12 @@ void CXhScreenGrabber::Read24DepthImageFromWindow(Window window, int p_x1, int p
     cx2 = std::min(cx2, p_x2);
     cy2 = std::min(cy2, p_y2);
     XWindowAttributes own{};
-    const bool haveOwn = window && XGetWindowAttributes(m_pDisplay, window, &own);
+    const bool haveOwn = window && XGetWindowAttributes(display, window, &own);
 
     for (unsigned int i = 0; i < count; ++i) {
         const Window child = children[i];
         XWindowAttributes a;
-        if (!child || !XGetWindowAttributes(m_pDisplay, child, &a) || a.width <= 0 || a.height <= 0)
+        if (!child || !XGetWindowAttributes(display, child, &a) || a.width <= 0 || a.height <= 0)
             continue;
         const bool viewable = a.map_state == IsViewable;
         if (((a.depth == 24 || a.depth == 32) && a.c_class == InputOutput && viewable) || (a.depth == 0 && viewable)) {
@@ -239,7 +239,7 @@ int CXhScreenGrabber::Organizing24DepthRegion(std::vector<XhImageRegion>& list)
         XhImageRegion& r = list[i];
         int px = 0, py = 0;
         Window dummy = 0;
-        if (!XTranslateCoordinates(m_pDisplay, r.window, root_window, 0, 0, &px, &py, &dummy))
+        if (!XTranslateCoordinates(display, r.window, root_window, 0, 0, &px, &py, &dummy))
             return 1;
         if (px >= screen_width || py >= screen_height) {
             list.erase(list.begin() + long(i));
@@ -439,7 +439,7 @@ void CXhScreenGrabber::CalImage24Data(uint8_t* srcdata, int absx, int absy, int 
                                       XImage* image, Window win)
 {
     if (win != m_TrueColorWindow) {
-        if (!XGetWindowAttributes(m_pDisplay, win, &TrueColorWindowInfo)) {
+        if (!XGetWindowAttributes(display, win, &TrueColorWindowInfo)) {
             m_TrueColorWindow = 0;
             return;
         }
@@ -447,7 +447,7 @@ void CXhScreenGrabber::CalImage24Data(uint8_t* srcdata, int absx, int absy, int 
     }
     const bool direct = TrueColorWindowInfo.visual && TrueColorWindowInfo.visual->c_class == DirectColor;
     if (direct && TrueColorWindowInfo.colormap && m_nTrueColors > 0)
-        XQueryColors(m_pDisplay, TrueColorWindowInfo.colormap, true_colors, m_nTrueColors);
+        XQueryColors(display, TrueColorWindowInfo.colormap, true_colors, m_nTrueColors);
     const int step = std::max(image->bits_per_pixel / 8, 1);
     // The common layout (four bytes a pixel, blue first): the table picks
     // bytes 0 to 2 as they lie.
@@ -509,18 +509,18 @@ int CXhScreenGrabber::GetOpenGl8Image(uint8_t* srcdata)
             table[i].flags = DoRed | DoGreen | DoBlue;
         }
         XWindowAttributes attrs;
-        if (!XGetWindowAttributes(m_pDisplay, b.window, &attrs))
+        if (!XGetWindowAttributes(display, b.window, &attrs))
             return 1;
         const int entries = std::min(attrs.visual ? attrs.visual->map_entries : 256, 256);
         if (attrs.colormap)
-            XQueryColors(m_pDisplay, attrs.colormap, table, entries);
+            XQueryColors(display, attrs.colormap, table, entries);
         int wx = 0, wy = 0;
         Window dummy = 0;
-        if (!XTranslateCoordinates(m_pDisplay, b.window, root_window, 0, 0, &wx, &wy, &dummy))
+        if (!XTranslateCoordinates(display, b.window, root_window, 0, 0, &wx, &wy, &dummy))
             return 1;
         const int w = b.x2 - b.x1, h = b.y2 - b.y1;
         XImage* image =
-            XGetImage(m_pDisplay, b.window, b.x1 - wx, b.y1 - wy, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+            XGetImage(display, b.window, b.x1 - wx, b.y1 - wy, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
         if (!image)
             return 1;
         const bool overlay =

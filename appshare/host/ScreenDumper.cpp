@@ -102,15 +102,15 @@ int XhFlatTile(int w, int h, const uint8_t* lpdata)
 
 ImageSample::ImageSample(Display* dis, int scr, int method, int sessiontype, uint32_t ClientMaskBits,
                          CXhScreenDumper* pDumper, const XhSamplerOptions& options)
-    : display(dis), m_method(method), m_SessionType(sessiontype), m_ClientMaskBits(ClientMaskBits),
+    : display(dis), screen(scr), m_method(method), m_SessionType(sessiontype), m_ClientMaskBits(ClientMaskBits),
       m_pScreenDumper(pDumper)
 {
     XTorvaSessionTrace("ClientMaskBits = %x", ClientMaskBits);
     if (dis) {
-        screen_width = DisplayWidth(dis, scr);
-        screen_height = DisplayHeight(dis, scr);
-        m_rootWin = RootWindow(dis, scr);
-        depth = DefaultDepth(dis, scr);
+        screen_width = DisplayWidth(dis, screen);
+        screen_height = DisplayHeight(dis, screen);
+        m_rootWin = RootWindow(dis, screen);
+        depth = DefaultDepth(dis, screen);
     }
     WGRIDNUM = (screen_width + kXhTileWidth - 1) / kXhTileWidth;
     HGRIDNUM = (screen_height + kXhTileHeight - 1) / kXhTileHeight;

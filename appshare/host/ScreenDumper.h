@@ -213,6 +213,7 @@ private:
     void Unlock();
 
     Display* display;
+    int screen = 0;
     int screen_width = 0, screen_height = 0;
     int No = 0;
     XhBoxList pMaskBox;
