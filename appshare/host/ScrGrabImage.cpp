@@ -353,8 +353,7 @@ CXhScreenGrabber::CycleResult CXhScreenGrabber::Cycle()
     m_pTmpRegion.clear();
     ReadBoxRegionFromWindow(root_window, 0, 0, screen_width, screen_height);
     m_pNewRegion.clear();
-    for (const XhBox& b : m_pTmpRegion)
-        AddBoxRegion(b.window, b.x1, b.y1, b.x2, b.y2, m_pNewRegion);
+    CleanBoxRegion(m_pTmpRegion);
     m_pTmpRegion.clear();
     if (m_pOldRegion.empty()) {
         // No list of the cycle before (the first, or one that found no
@@ -752,19 +751,35 @@ void CXhScreenGrabber::AddAbsBoxRegion(Window window, int x, int y, int absx, in
         AddBox24Region(window, x, y, absx, absy, p.x1, p.y1, p.x2, p.y2, list);
 }
 
+void CXhScreenGrabber::CleanBoxRegion(const XhBoxList& lp)
+{
+    for (const XhBox& b : lp)
+        AddBoxRegion(b.window, b.x1, b.y1, b.x2, b.y2, m_pNewRegion);
+}
+
+void CXhScreenGrabber::DeleteBoxRegion(XhBoxList& list)
+{
+    XhBoxList().swap(list);
+}
+
+void CXhScreenGrabber::DeleteAbsBoxRegion(XhAbsBoxList& list)
+{
+    XhAbsBoxList().swap(list);
+}
+
 void CXhScreenGrabber::ForgetPartition()
 {
-    pBox24.clear();
-    pBox8.clear();
-    m_OpenGl8Region.clear();
+    DeleteAbsBoxRegion(pBox24);
+    DeleteBoxRegion(pBox8);
+    DeleteBoxRegion(m_OpenGl8Region);
 }
 
 void CXhScreenGrabber::CloseAll()
 {
     ReleaseStaticSource(1);
     std::vector<uint8_t>().swap(data);
-    m_pOldRegion.clear();
-    m_pChangeRegion.clear();
+    DeleteBoxRegion(m_pOldRegion);
+    DeleteBoxRegion(m_pChangeRegion);
     // The attributes kept of the last 24-bit window point into the
     // connection that closes here.
     m_TrueColorWindow = 0;

@@ -157,6 +157,11 @@ public:
                                XhAbsBoxList& list);
     static void AddAbsBoxRegion(Window window, int x, int y, int absx, int absy, int x1, int y1, int x2, int y2,
                                 XhAbsBoxList& list);
+    // Every box of lp into the window list of this scan (m_pNewRegion).
+    static void CleanBoxRegion(const XhBoxList& lp);
+    // Release a list's boxes (the storage too).
+    static void DeleteBoxRegion(XhBoxList& list);
+    static void DeleteAbsBoxRegion(XhAbsBoxList& list);
     // Each list function drops a box that cannot be had. A grabbed image
     // waiting for its conversion: the image is the entry's; when the entry
     // cannot be had the image is released.
