@@ -390,7 +390,7 @@ void CXhAsce::UserLeft(uint32_t id)
         return;
     DisablePreRemoteUser(id);
     if (user->GetRemoteCtrl()) {
-        m_pHost->SetSharedUserId(0);
+        m_pHost->SetSharedUserID(0);
         m_pHost->SetRemoteControlStatus(0);
     }
     UnshareControlWithUser(id);

@@ -43,7 +43,7 @@ public:
     // connected.
     virtual CXhWStream* GetXRelayOutputStream() = 0;
     // The attendee who controls the shared content left.
-    virtual void SetSharedUserId(uint32_t id) = 0;
+    virtual void SetSharedUserID(uint32_t id) = 0;
     virtual void SetRemoteControlStatus(int status) = 0;
     // Sends what the protocol engine's buffers hold.
     virtual void FlushTShareBuffers() = 0;

@@ -82,7 +82,7 @@ int CXhAsce::TsControlCommand(uint32_t shareId, uint8_t command, uint8_t cmdPara
                 m_UserMgr.SetUserRemoteCtrl(u, 1);
                 if (user) {
                     user->SetRemoteRequest(0);
-                    m_pHost->SetSharedUserId(u);
+                    m_pHost->SetSharedUserID(u);
                     m_pHost->OnUserTookRemoteControl(user);
                 }
             } else if (user && !user->GetRemoteCtrl()) {

@@ -277,7 +277,7 @@ public:
     uint32_t GetAllowShareUser() override { return m_nShareUser; }
     void SetCurrentRequestAttendeeId(uint32_t id) override { m_nRequestAttendeeId = id; }
     uint32_t GetCurrentRequestAttendeeId() override { return m_nRequestAttendeeId; }
-    void SetSharedUserId(uint32_t id) override { m_UserIdControled = int(id); }
+    void SetSharedUserID(uint32_t id) override { m_UserIdControled = int(id); }
     int IsHandleAttendeeRemoteContrl() override;
     int IsHandleAttendeeAnnoRemoteContrl();
     void OnUserRequestAnnoRemoteControl(CXhUser* pUser) override;

@@ -37,7 +37,7 @@ public:
     int IsOnCallSession() override { return onCall; }
     void SetXServerVersion(int major) override { log.push_back("server " + std::to_string(major)); }
     CXhWStream* GetXRelayOutputStream() override { return connected ? &out : nullptr; }
-    void SetSharedUserId(uint32_t id) override { log.push_back("shared user " + std::to_string(id)); }
+    void SetSharedUserID(uint32_t id) override { log.push_back("shared user " + std::to_string(id)); }
     void SetRemoteControlStatus(int s) override { log.push_back("control status " + std::to_string(s)); }
     void FlushTShareBuffers() override
     {

@@ -26,7 +26,7 @@ public:
     int IsOnCallSession() override { return 0; }
     void SetXServerVersion(int) override {}
     CXhWStream* GetXRelayOutputStream() override { return m_bOutput ? &m_out : nullptr; }
-    void SetSharedUserId(uint32_t) override {}
+    void SetSharedUserID(uint32_t) override {}
     void SetRemoteControlStatus(int) override {}
     void FlushTShareBuffers() override {}
     void OnClientMask() override {}
