@@ -20,25 +20,23 @@ namespace {
 
 constexpr const char* kUnit = "xhline";
 
-struct RopEntry {
-    uint8_t pattern;
-    uint8_t image;
-    uint8_t rop2;
-};
-// By X function, GXclear to GXset.
-constexpr RopEntry kRopTable[16] = {
-    {0x00, 0x00, 1},  {0xA0, 0x88, 9},  {0x50, 0x44, 5},  {0xF0, 0xCC, 13}, {0x0A, 0x22, 3},  {0xAA, 0xAA, 11},
-    {0x5A, 0x66, 7},  {0xFA, 0xEE, 15}, {0x05, 0x11, 2},  {0xA5, 0x99, 10}, {0x55, 0x55, 6},  {0xF5, 0xDD, 14},
-    {0x0F, 0x33, 4},  {0xAF, 0xBB, 12}, {0x5F, 0x77, 8},  {0xFF, 0xFF, 16},
-};
+// By X function, GXclear to GXset: the ROP3 of a pattern over the
+// destination, the ROP3 of a source bitmap over it, the ROP2 of a pen.
+constexpr uint8_t g_XRelayPatternRopMatchTable[16] = {0x00, 0xA0, 0x50, 0xF0, 0x0A, 0xAA, 0x5A, 0xFA,
+                                                      0x05, 0xA5, 0x55, 0xF5, 0x0F, 0xAF, 0x5F, 0xFF};
+constexpr uint8_t g_XRelayImageRopMatchTable[16] = {0x00, 0x88, 0x44, 0xCC, 0x22, 0xAA, 0x66, 0xEE,
+                                                    0x11, 0x99, 0x55, 0xDD, 0x33, 0xBB, 0x77, 0xFF};
+constexpr uint8_t g_XRelayRopToTShareRop2Table[16] = {1, 9, 5, 13, 3, 11, 7, 15, 2, 10, 6, 14, 4, 12, 8, 16};
 
-const RopEntry& RopOf(uint8_t xrRop)
+// The table's entry for the function; one past GXset is logged and taken
+// as GXclear.
+uint8_t RopOf(const uint8_t (&table)[16], uint8_t xrRop)
 {
     if (xrRop >= 16) {
         OXAssert("FALSE", kUnit, __LINE__);
-        return kRopTable[0];
+        return table[0];
     }
-    return kRopTable[xrRop];
+    return table[xrRop];
 }
 
 constexpr uint8_t kRop2XorPen = 7;
@@ -61,17 +59,17 @@ TSPoint16 PointAt(float x1, float y1, float xs, float ys, float along)
 
 uint8_t TShareRop3FromXRelayPatternRop(uint8_t xrRop)
 {
-    return RopOf(xrRop).pattern;
+    return RopOf(g_XRelayPatternRopMatchTable, xrRop);
 }
 
 uint8_t TShareRop3FromXRelayImageRop(uint8_t xrRop)
 {
-    return RopOf(xrRop).image;
+    return RopOf(g_XRelayImageRopMatchTable, xrRop);
 }
 
 uint8_t TShareRop2FromXRelayRop(uint8_t xrRop)
 {
-    return RopOf(xrRop).rop2;
+    return RopOf(g_XRelayRopToTShareRop2Table, xrRop);
 }
 
 uint8_t TSharePenStyle(uint8_t)
