@@ -19,7 +19,7 @@ enum FillStyle : uint8_t { kFillSolid = 0, kFillTiled = 1, kFillStippled = 2, kF
 constexpr uint8_t kGXnoop = 5;
 
 // GC of the fill orders, 28 bytes.
-struct XRelayGCPattern {
+struct tagXRelayGCPattern {
     uint8_t rop = 0;
     uint8_t fillStyle = 0;
     uint8_t fillRule = 0;
@@ -32,6 +32,7 @@ struct XRelayGCPattern {
     TSColorRGB fgColor{};
     TSColorRGB bgColor{};
 };
+typedef tagXRelayGCPattern XRelayGCPattern;
 
 XRelayGCPattern ReadGCPattern(CXhRStream& s)
 {
