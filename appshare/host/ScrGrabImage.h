@@ -72,6 +72,11 @@ struct XhMyImage {
     XImage* image = nullptr;
 };
 
+// The multi-visual grab's records under the names its lists go by.
+typedef XhImageRegion ImageRegion;
+typedef XhAbsBox AbsBox;
+typedef XhMyImage MyImage;
+
 // One overlay visual record of SERVER_OVERLAY_VISUALS.
 struct XhOverlayVisual {
     uint32_t visualID = 0;
@@ -79,6 +84,7 @@ struct XhOverlayVisual {
     uint32_t value = 0;
     uint32_t layer = 0;
 };
+typedef XhOverlayVisual OverlayVisualPropertyRec;
 
 // The rectangles of an X region, in the region's own order.
 std::vector<XRectangle> XhRegionRects(Region region);

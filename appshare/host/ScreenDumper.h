@@ -72,6 +72,13 @@ struct XhDesktopClear {
     }
 };
 
+// The records under the names the sampler's lists go by.
+typedef XhSubImage SubImage;
+typedef XhBox Box;
+typedef XhWinBox WinBox;
+typedef XhAppBox AppBox;
+typedef XhDesktopClear DesktopClear;
+
 // What the sampler asks of the session that owns it.
 class IXhSamplerSession {
 public:
