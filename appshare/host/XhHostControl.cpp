@@ -489,17 +489,20 @@ int CXHostSession::GetWholeImageforAnno()
 void CXHostSession::DoShareAnnotation(Window window)
 {
     OX_ASSERT("XhHostControl.cpp", window);
-    if (!m_pXhAsce)
-        return;
-    m_annowin = window;
+    if (m_pXhAsce)
+        m_annowin = window;
     if (m_pScreenDumper)
         m_pScreenDumper->OnIdle(&m_appList, window);
     if (m_pSessionWin)
         m_pSessionWin->CheckPopupWindow();
-    if (XhIsApplicationSessionType(GetSessionType()) && m_nShareMethod == 1)
-        m_pXhAsce->ShareConnection(XR_CLIENT_ID(window), 0, 0);
-    else
+    // The extension's share of the helper's client needs the engine, whose
+    // confirmation sends the permit.
+    if (XhIsApplicationSessionType(GetSessionType()) && m_nShareMethod == 1) {
+        if (m_pXhAsce)
+            m_pXhAsce->ShareConnection(XR_CLIENT_ID(window), 0, 0);
+    } else {
         AckShareConnection(0);
+    }
 }
 
 void CXHostSession::AckShareConnection(uint32_t)

@@ -260,6 +260,25 @@ TEST_F(Presenter, TheAttachmentMakesTheEngine)
     ASSERT_NE(nullptr, session->GetEngine());
 }
 
+// The helper's window before the engine is there: the permit goes out all
+// the same; only the window is the engine's to keep.
+class AckRecordingSession : public test::XhGivenSession {
+public:
+    using test::XhGivenSession::XhGivenSession;
+    void AckShareConnection(uint32_t id) override { acks.push_back(id); }
+    std::vector<uint32_t> acks;
+};
+
+TEST_F(Presenter, TheHelpersWindowIsPermittedBeforeTheEngine)
+{
+    auto* s = new AckRecordingSession(nullptr, XmDesktopSharingSession, 0, &context);
+    session = s;
+    ASSERT_EQ(nullptr, s->GetEngine());
+    s->DoShareAnnotation(0x1400001);
+    EXPECT_EQ(std::vector<uint32_t>{0}, s->acks);
+    EXPECT_EQ(0u, s->GetAnnoWindow()) << "kept without an engine";
+}
+
 TEST_F(Presenter, DestroyingSendsItsEventOnce)
 {
     CXHostSession& s = Connect();
