@@ -236,6 +236,10 @@ int CDLCCompress::GZipLosslessCompress(PDLCImageInfo pImageInfo, PDLCColorInfo p
     Block pixels32 = appshare::NewDlcBlock(uint64_t(w) * h * 4);
     if (!lines24 || !pixels32)
         return 0;
+    // The conversions leave line padding and fourth bytes as they find
+    // them; the stream carries no byte nobody wrote.
+    std::memset(lines24.get(), 0, size_t(line24) * h);
+    std::memset(pixels32.get(), 0, size_t(w) * h * 4);
     CPictureConverter converter;
     converter.Initialize(pColorInfo, img, w * 4);
     if (pColorInfo->dwBitDepth == 24) {

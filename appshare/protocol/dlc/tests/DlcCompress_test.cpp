@@ -147,6 +147,35 @@ TEST(DlcCompress, PartsKeptForEachWayOfCoding)
     DLCUninitialize();
 }
 
+// Quality 100 without gzip stores the picture at 32 bits a pixel: the
+// fourth bytes, which no conversion writes, go out as 0 whatever the
+// source's depth (the sanitizer build fills new blocks with other bytes).
+TEST(DlcCompress, StoredPixelsCarryNoUnwrittenBytes)
+{
+    TShareSetOwner(nullptr);
+    ASSERT_EQ(DLCInitialize(), 1);
+    const uint32_t w = 5, h = 3;
+    std::vector<uint8_t> bits(size_t(w) * 4 * h, 0xA5);
+    for (uint32_t depth : {24u, 32u}) {
+        SCOPED_TRACE(depth);
+        DLCImageInfo img{sizeof(DLCImageInfo), w, h, w * depth / 8, 0, bits.data()};
+        DLCColorInfo clr{sizeof(DLCColorInfo), 0xFF0000, 0xFF00, 0xFF, depth, nullptr};
+        CDLCCompress codec;
+        uint8_t outBits = 0;
+        uint32_t size = 0;
+        uint8_t* out = codec.Compress(11, &img, &clr, 100, 1, 1, &outBits, &size);
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(codec.m_losslessCompressMode, kDlcStored);
+        ASSERT_EQ(codec.m_losslessSize, w * h * 4);
+        for (uint32_t i = 0; i < w * h; ++i) {
+            EXPECT_EQ(out[18 + 4 * i + 3], 0) << "pixel " << i;
+            EXPECT_EQ(out[18 + 4 * i], 0xA5) << "pixel " << i;
+        }
+        DLCFree(out);
+    }
+    DLCUninitialize();
+}
+
 // A 32-bit picture on 64 bytes whose lines are whole groups of 16 pixels is
 // worked on in place: its fourth bytes become 0 and nothing else changes.
 // Any other is copied and left as it was.
