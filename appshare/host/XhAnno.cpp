@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <thread>
 
 namespace appshare {
@@ -251,11 +250,7 @@ IXhAnnoPresenter* CXhAnnoContainer::Presenter()
 
 unsigned int CXhAnnoContainer::GetSeedOfTime()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    if (!gmtime_r(&now, &utc))
-        return 0;
-    return unsigned(utc.tm_hour) * 3600u + unsigned(utc.tm_min) * 60u + unsigned(utc.tm_sec);
+    return unsigned(CXRelayConnection::GetSeedOfTime());
 }
 
 long CXhAnnoContainer::GetListenPort()

@@ -61,8 +61,7 @@ public:
         const int64_t srcRow = FastResizeRowBytes(sw, m_bpp * 8), dstRow = FastResizeRowBytes(dw, m_bpp * 8);
         // Sides are ints, so no size below overflows 64 bits; a block is
         // refused only when the heap has none.
-        if (uint64_t(dstRow * dh) > SIZE_MAX || uint64_t(dstRow * sh) > SIZE_MAX || uint64_t(srcRow * dh) > SIZE_MAX)
-            return nullptr;
+        static_assert(sizeof(size_t) >= sizeof(int64_t), "block sizes are taken in 64 bits");
         auto* out = static_cast<uint8_t*>(std::calloc(size_t(dstRow * dh), 1));
         if (!out)
             return nullptr;

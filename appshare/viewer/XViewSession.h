@@ -341,7 +341,8 @@ private:
     void SetClipOffsets(int x, int y);
     // The main buffer packet by packet, the packets of the connection and
     // cache kinds marked for sending in clear and the others for the
-    // conference's cipher; the buffer is emptied whatever was sent.
+    // conference's cipher; packets behind a failed send stay at the front
+    // of the buffer for the next flush.
     void SendCipheredMainBuffer();
     int SendBuffer(int32_t (*get)(LPTsAsce, uint8_t**, uint32_t*), int32_t (*clear)(LPTsAsce, uint32_t),
                    uint32_t channel, uint32_t priority);

@@ -14,6 +14,9 @@ namespace appshare {
 namespace {
 
 const char kUnit[] = "XvPointer";
+// The frame carries the pointer this many pixels up and left of the
+// window's place.
+constexpr int kFrameShift = 1;
 
 // A 1-bit mask (rows bottom-up like every protocol bitmap, padded to 4
 // bytes, leftmost pixel in the high bit) as a pixmap of the view's depth:
@@ -233,8 +236,8 @@ namespace {
 void CompositeIntoFrame(tagXvAsce* pXvAsce, Display* display, GC gc, const XAsShadowCursorInfo& cur,
                         bool bSend = true)
 {
-    const int left = cur.x - cur.xHotSpot - 1;
-    const int top = cur.y - cur.yHotSpot - 1;
+    const int left = cur.x - cur.xHotSpot - kFrameShift;
+    const int top = cur.y - cur.yHotSpot - kFrameShift;
     const XRectangle rc = get_effective_rect(0, 0, pXvAsce->nHostDesktopWidth, pXvAsce->nHostDesktopHeight, left,
                                              top, cur.width, cur.height);
     if (rc.width == 0 || rc.height == 0 || !pXvAsce->pxOutput)
@@ -312,7 +315,7 @@ int XShadowDrawCursor(tagXvAsce* pXvAsce, Display* display, int bView)
                       old.width, old.height, old.x, old.y);
             // The frame had the pointer one pixel up and left.
             const XRectangle rc =
-                get_effective_rect(0, 0, deskWidth, deskHeight, old.x - 1, old.y - 1, old.width, old.height);
+                get_effective_rect(0, 0, deskWidth, deskHeight, old.x - kFrameShift, old.y - kFrameShift, old.width, old.height);
             if (rc.width && rc.height && pXvAsce->pRGBDump)
                 pXvAsce->pRGBDump->BitmapBlt(pXvAsce, rc.x, rc.y, rc.width, rc.height);
         } else if (!depthOk) {
@@ -383,8 +386,8 @@ void XvRefreshFrame(tagXvAsce* pXvAsce)
     const XRectangle shown = pXvAsce->rcCursorBackup;
     if (!Shaped(&pXvAsce->curInfo) || shown.width == 0 || shown.height == 0 || !pXvAsce->winOutput)
         return;
-    const XRectangle both = get_effective_rect(drawn.x, drawn.y, drawn.width, drawn.height, shown.x - 1,
-                                               shown.y - 1, shown.width, shown.height);
+    const XRectangle both = get_effective_rect(drawn.x, drawn.y, drawn.width, drawn.height, shown.x - kFrameShift,
+                                               shown.y - kFrameShift, shown.width, shown.height);
     if (both.width == 0 || both.height == 0)
         return;
     GC gc = XCreateGC(pXvAsce->dpyOutput, pXvAsce->winOutput, 0, nullptr);
